@@ -1,0 +1,11 @@
+#include "serviceregistry.h"
+
+namespace kelvadon {
+
+ServiceRegistry &ServiceRegistry::instance()
+{
+    static ServiceRegistry registry;
+    return registry;
+}
+
+} // namespace kelvadon

@@ -1,0 +1,169 @@
+// LiveQuery between two clients of the live local backend.
+#include "backend/records.h"
+#include "parse/livequeryclient.h"
+#include "parse/parseclient.h"
+#include "testbackend.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+using namespace kelvadon;
+using namespace kelvadon::parse;
+using QCoro::waitFor;
+
+class TestLiveQuery : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void deliversCreateUpdateDeleteToAnotherClient();
+    void endingOneSubscriptionKeepsTheOthers();
+    void resubscribesAfterBackendRestart();
+
+private:
+    std::unique_ptr<ParseClient> signIn();
+    std::unique_ptr<LiveQueryClient> liveFor(const ParseClient &client);
+    ParseQuery watchUrl(const QString &url) const
+    {
+        ParseQuery q(ParseRepository::kClassName);
+        q.whereEqualTo(u"url"_s, url);
+        return q;
+    }
+    QString freshUrl() const
+    {
+        return u"https://github.com/kelvadon-live/"_s + QUuid::createUuid().toString(QUuid::Id128);
+    }
+
+    ParseConfig m_config;
+    QString m_email;
+};
+
+void TestLiveQuery::initTestCase()
+{
+    KELVADON_REQUIRE_BACKEND(cfg);
+    m_config = cfg;
+    m_email = test::TestBackend::uniqueEmail(u"live"_s);
+    ParseClient anonymous(m_config, std::make_shared<test::MemorySessionStore>());
+    QVERIFY(waitFor(anonymous.callFunction(u"signUp"_s,
+                                           QJsonObject{{u"email"_s, m_email},
+                                                       {u"password"_s, test::TestBackend::password()},
+                                                       {u"displayName"_s, u"Live"_s}}))
+                .ok());
+}
+
+std::unique_ptr<ParseClient> TestLiveQuery::signIn()
+{
+    auto client = std::make_unique<ParseClient>(m_config, std::make_shared<test::MemorySessionStore>());
+    return waitFor(client->logIn(m_email, test::TestBackend::password())).ok() ? std::move(client) : nullptr;
+}
+
+std::unique_ptr<LiveQueryClient> TestLiveQuery::liveFor(const ParseClient &client)
+{
+    LiveQueryClient::Backoff fast;
+    fast.initial = std::chrono::milliseconds(100);
+    fast.maximum = std::chrono::milliseconds(1000);
+    auto live = std::make_unique<LiveQueryClient>(m_config, fast);
+    live->setSessionToken(client.sessionToken());
+    return live;
+}
+
+void TestLiveQuery::deliversCreateUpdateDeleteToAnotherClient()
+{
+    auto watcher = signIn();
+    auto writer = signIn();
+    QVERIFY(watcher && writer);
+    auto live = liveFor(*watcher);
+    const QString url = freshUrl();
+    auto sub = live->subscribe(watchUrl(url));
+    QSignalSpy subscribed(sub.get(), &LiveQuerySubscription::subscribed);
+    QSignalSpy created(sub.get(), &LiveQuerySubscription::created);
+    QSignalSpy updated(sub.get(), &LiveQuerySubscription::updated);
+    QSignalSpy deleted(sub.get(), &LiveQuerySubscription::deleted);
+    QVERIFY(subscribed.wait(10000));
+    QCOMPARE(subscribed.first().first().toBool(), false);
+
+    ParseRepository repo;
+    repo.setUrl(url);
+    QVERIFY(waitFor(writer->save(repo)).ok());
+    QVERIFY(created.wait(10000));
+    const ParseObject seen = created.first().first().value<ParseObject>();
+    QCOMPARE(seen.className(), ParseRepository::kClassName);
+    QCOMPARE(seen.objectId(), repo.objectId());
+    QCOMPARE(ParseRepository(seen).url(), url);
+
+    // A record that does not match the query is not delivered.
+    ParseRepository other;
+    other.setUrl(freshUrl());
+    QVERIFY(waitFor(writer->save(other)).ok());
+
+    ParseRepository changed = repo;
+    changed.setUrl(url); // same value, still an update of the record
+    QVERIFY(waitFor(writer->save(changed)).ok());
+    QVERIFY(updated.wait(10000));
+    QCOMPARE(updated.first().at(0).value<ParseObject>().objectId(), repo.objectId());
+
+    QVERIFY(waitFor(writer->remove(repo)).ok());
+    QVERIFY(deleted.wait(10000));
+    QCOMPARE(deleted.first().first().value<ParseObject>().objectId(), repo.objectId());
+    QCOMPARE(created.size(), 1);
+    QVERIFY(waitFor(writer->remove(other)).ok());
+}
+
+void TestLiveQuery::endingOneSubscriptionKeepsTheOthers()
+{
+    auto watcher = signIn();
+    auto writer = signIn();
+    QVERIFY(watcher && writer);
+    auto live = liveFor(*watcher);
+    const QString url = freshUrl();
+    auto kept = live->subscribe(watchUrl(url));
+    auto ended = live->subscribe(watchUrl(url));
+    QSignalSpy keptSubscribed(kept.get(), &LiveQuerySubscription::subscribed);
+    QSignalSpy endedSubscribed(ended.get(), &LiveQuerySubscription::subscribed);
+    QVERIFY(keptSubscribed.wait(10000));
+    if (endedSubscribed.isEmpty())
+        QVERIFY(endedSubscribed.wait(10000));
+    QSignalSpy keptCreated(kept.get(), &LiveQuerySubscription::created);
+    ended.reset();
+
+    ParseRepository repo;
+    repo.setUrl(url);
+    QVERIFY(waitFor(writer->save(repo)).ok());
+    QVERIFY(keptCreated.wait(10000));
+    QCOMPARE(live->connectionCount(), 1);
+    QVERIFY(waitFor(writer->remove(repo)).ok());
+}
+
+void TestLiveQuery::resubscribesAfterBackendRestart()
+{
+    auto watcher = signIn();
+    QVERIFY(watcher);
+    auto live = liveFor(*watcher);
+    const QString url = freshUrl();
+    auto sub = live->subscribe(watchUrl(url));
+    QSignalSpy subscribed(sub.get(), &LiveQuerySubscription::subscribed);
+    QVERIFY(subscribed.wait(10000));
+
+    const QString problem = test::TestBackend::restartServer();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    // The client notices, reconnects and says the subscription is back.
+    QTRY_COMPARE_WITH_TIMEOUT(subscribed.size(), 2, 60000);
+    QCOMPARE(subscribed.last().first().toBool(), true);
+    QVERIFY(live->connectionCount() >= 2);
+
+    // And events flow again.
+    QSignalSpy created(sub.get(), &LiveQuerySubscription::created);
+    auto writer = signIn();
+    QVERIFY(writer);
+    ParseRepository repo;
+    repo.setUrl(url);
+    QVERIFY(waitFor(writer->save(repo)).ok());
+    QVERIFY(created.wait(10000));
+    QVERIFY(waitFor(writer->remove(repo)).ok());
+}
+
+QTEST_GUILESS_MAIN(TestLiveQuery)
+#include "tst_livequery.moc"
