@@ -18,8 +18,8 @@ namespace kelvadon {
 // The application id and client key are identifiers every client carries,
 // not secrets; the backend's master key never reaches the client.
 struct BackendSettings {
-    static inline const QString kDefaultAppId = QStringLiteral("KvdLocalAppIdQm7Tz2Wp9Xc4Rb8Ny3Hf6Jd1Vs5");
-    static inline const QString kDefaultClientKey = QStringLiteral("KvdLocalClientKeyLp4Gx8Zr2Mw6Tq9Bc3Nh7J");
+    static inline const QString kDefaultAppId = QStringLiteral("KelvadonLocalAppId7Qm2Xr9Tz4Wb6Nc8Hd3Jf5");
+    static inline const QString kDefaultClientKey = QStringLiteral("KelvadonLocalClientKey4Vp7Ls2Gk9Rt6Yx3Bn");
     static inline const QString kDefaultServerUrl = QStringLiteral("http://127.0.0.1:1337/parse/");
     static inline const QString kDefaultLiveQueryUrl = QStringLiteral("ws://127.0.0.1:1337/parse");
 
