@@ -51,8 +51,9 @@ void TestParseClientFaults::badAnswersBecomeErrors_data()
                                      << Error::OtherCause << 502 << "HTTP 502";
     QTest::newRow("Parse error body") << ScriptedHttpServer::http(400, R"({"code":141,"error":"boom"})") << 141 << 400
                                       << "boom";
+    // The server's own (empty) text is kept, so callers can tell it gave none.
     QTest::newRow("error without text") << ScriptedHttpServer::http(403, R"({"code":119,"error":""})") << 119 << 403
-                                        << "HTTP 403";
+                                        << "";
     QTest::newRow("array instead of object") << ScriptedHttpServer::http(200, "[1,2]") << Error::InvalidJson << 200
                                              << "result list";
     QTest::newRow("results not records") << ScriptedHttpServer::http(200, R"({"results":[1]})") << Error::InvalidJson

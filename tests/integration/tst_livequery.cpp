@@ -25,16 +25,14 @@ private Q_SLOTS:
 private:
     std::unique_ptr<ParseClient> signIn();
     std::unique_ptr<LiveQueryClient> liveFor(const ParseClient &client);
-    ParseQuery watchUrl(const QString &url) const
+    // Each test watches reviews with a title of its own.
+    ParseQuery watchTitle(const QString &title) const
     {
-        ParseQuery q(ParseRepository::kClassName);
-        q.whereEqualTo(u"url"_s, url);
+        ParseQuery q(ParseReview::kClassName);
+        q.whereEqualTo(u"title"_s, title);
         return q;
     }
-    QString freshUrl() const
-    {
-        return u"https://github.com/kelvadon-live/"_s + QUuid::createUuid().toString(QUuid::Id128);
-    }
+    QString freshTitle() const { return u"live "_s + QUuid::createUuid().toString(QUuid::Id128); }
 
     ParseConfig m_config;
     QString m_email;
@@ -75,38 +73,42 @@ void TestLiveQuery::deliversCreateUpdateDeleteToAnotherClient()
     auto writer = signIn();
     QVERIFY(watcher && writer);
     auto live = liveFor(*watcher);
-    const QString url = freshUrl();
-    auto sub = live->subscribe(watchUrl(url));
+    const QString title = freshTitle();
+    auto sub = live->subscribe(watchTitle(title));
     QSignalSpy subscribed(sub.get(), &LiveQuerySubscription::subscribed);
     QSignalSpy created(sub.get(), &LiveQuerySubscription::created);
     QSignalSpy updated(sub.get(), &LiveQuerySubscription::updated);
     QSignalSpy deleted(sub.get(), &LiveQuerySubscription::deleted);
-    QVERIFY(subscribed.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!subscribed.isEmpty(), 10000);
     QCOMPARE(subscribed.first().first().toBool(), false);
 
-    ParseRepository repo;
-    repo.setUrl(url);
-    QVERIFY(waitFor(writer->save(repo)).ok());
-    QVERIFY(created.wait(10000));
+    ParseReview review;
+    review.setTitle(title);
+    QVERIFY(waitFor(writer->save(review)).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(!created.isEmpty(), 10000);
     const ParseObject seen = created.first().first().value<ParseObject>();
-    QCOMPARE(seen.className(), ParseRepository::kClassName);
-    QCOMPARE(seen.objectId(), repo.objectId());
-    QCOMPARE(ParseRepository(seen).url(), url);
+    QCOMPARE(seen.className(), ParseReview::kClassName);
+    QCOMPARE(seen.objectId(), review.objectId());
+    QCOMPARE(ParseReview(seen).title(), title);
 
     // A record that does not match the query is not delivered.
-    ParseRepository other;
-    other.setUrl(freshUrl());
+    ParseReview other;
+    other.setTitle(freshTitle());
     QVERIFY(waitFor(writer->save(other)).ok());
 
-    ParseRepository changed = repo;
-    changed.setUrl(url); // same value, still an update of the record
+    ParseReview changed = review;
+    changed.setState(ReviewState::reviewing);
     QVERIFY(waitFor(writer->save(changed)).ok());
-    QVERIFY(updated.wait(10000));
-    QCOMPARE(updated.first().at(0).value<ParseObject>().objectId(), repo.objectId());
+    QTRY_VERIFY_WITH_TIMEOUT(!updated.isEmpty(), 10000);
+    const ParseReview after(updated.first().at(0).value<ParseObject>());
+    const ParseReview before(updated.first().at(1).value<ParseObject>());
+    QCOMPARE(after.objectId(), review.objectId());
+    QCOMPARE(after.state(), ReviewState::reviewing);
+    QCOMPARE(before.state(), ReviewState::draft);
 
-    QVERIFY(waitFor(writer->remove(repo)).ok());
-    QVERIFY(deleted.wait(10000));
-    QCOMPARE(deleted.first().first().value<ParseObject>().objectId(), repo.objectId());
+    QVERIFY(waitFor(writer->remove(review)).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(!deleted.isEmpty(), 10000);
+    QCOMPARE(deleted.first().first().value<ParseObject>().objectId(), review.objectId());
     QCOMPARE(created.size(), 1);
     QVERIFY(waitFor(writer->remove(other)).ok());
 }
@@ -117,23 +119,22 @@ void TestLiveQuery::endingOneSubscriptionKeepsTheOthers()
     auto writer = signIn();
     QVERIFY(watcher && writer);
     auto live = liveFor(*watcher);
-    const QString url = freshUrl();
-    auto kept = live->subscribe(watchUrl(url));
-    auto ended = live->subscribe(watchUrl(url));
+    const QString title = freshTitle();
+    auto kept = live->subscribe(watchTitle(title));
+    auto ended = live->subscribe(watchTitle(title));
     QSignalSpy keptSubscribed(kept.get(), &LiveQuerySubscription::subscribed);
     QSignalSpy endedSubscribed(ended.get(), &LiveQuerySubscription::subscribed);
-    QVERIFY(keptSubscribed.wait(10000));
-    if (endedSubscribed.isEmpty())
-        QVERIFY(endedSubscribed.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!keptSubscribed.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!endedSubscribed.isEmpty(), 10000);
     QSignalSpy keptCreated(kept.get(), &LiveQuerySubscription::created);
     ended.reset();
 
-    ParseRepository repo;
-    repo.setUrl(url);
-    QVERIFY(waitFor(writer->save(repo)).ok());
-    QVERIFY(keptCreated.wait(10000));
+    ParseReview review;
+    review.setTitle(title);
+    QVERIFY(waitFor(writer->save(review)).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(!keptCreated.isEmpty(), 10000);
     QCOMPARE(live->connectionCount(), 1);
-    QVERIFY(waitFor(writer->remove(repo)).ok());
+    QVERIFY(waitFor(writer->remove(review)).ok());
 }
 
 void TestLiveQuery::resubscribesAfterBackendRestart()
@@ -141,10 +142,10 @@ void TestLiveQuery::resubscribesAfterBackendRestart()
     auto watcher = signIn();
     QVERIFY(watcher);
     auto live = liveFor(*watcher);
-    const QString url = freshUrl();
-    auto sub = live->subscribe(watchUrl(url));
+    const QString title = freshTitle();
+    auto sub = live->subscribe(watchTitle(title));
     QSignalSpy subscribed(sub.get(), &LiveQuerySubscription::subscribed);
-    QVERIFY(subscribed.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!subscribed.isEmpty(), 10000);
 
     const QString problem = test::TestBackend::restartServer();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -158,11 +159,11 @@ void TestLiveQuery::resubscribesAfterBackendRestart()
     QSignalSpy created(sub.get(), &LiveQuerySubscription::created);
     auto writer = signIn();
     QVERIFY(writer);
-    ParseRepository repo;
-    repo.setUrl(url);
-    QVERIFY(waitFor(writer->save(repo)).ok());
-    QVERIFY(created.wait(10000));
-    QVERIFY(waitFor(writer->remove(repo)).ok());
+    ParseReview review;
+    review.setTitle(title);
+    QVERIFY(waitFor(writer->save(review)).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(!created.isEmpty(), 10000);
+    QVERIFY(waitFor(writer->remove(review)).ok());
 }
 
 QTEST_GUILESS_MAIN(TestLiveQuery)

@@ -95,7 +95,8 @@ void TestParseClient::logInPersistsSessionForTheNextRun()
     auto stale = std::make_shared<test::MemorySessionStore>();
     stale->data = savedSession;
     ParseClient third(m_config, stale);
-    QVERIFY(waitFor(third.restoreSession()));
+    const auto staleUser = waitFor(third.restoreSession());
+    QVERIFY(staleUser);
     const auto refused = waitFor(third.request("GET", u"users/me"_s));
     QVERIFY(!refused.ok());
     QCOMPARE(refused.error().code, 209); // Parse: invalid session token

@@ -11,6 +11,7 @@
 using namespace Qt::StringLiterals;
 
 using namespace kelvadon;
+using kelvadon::test::await;
 using QCoro::waitFor;
 
 class TestParseService : public QObject {
@@ -49,18 +50,18 @@ void TestParseService::initTestCase()
 void TestParseService::signUpCreatesAccountOrCarriesRefusal()
 {
     auto service = makeService(m_config);
-    waitFor(service->signUp(m_email, test::TestBackend::password(), u"Service Tester"_s));
+    await(service->signUp(m_email, test::TestBackend::password(), u"Service Tester"_s));
     // Sign-up does not sign the new user in.
     QVERIFY(!service->currentUser());
 
     try {
-        waitFor(service->signUp(m_email, test::TestBackend::password(), u"Again"_s));
+        await(service->signUp(m_email, test::TestBackend::password(), u"Again"_s));
         QFAIL("a second sign-up with the same e-mail must be refused");
     } catch (const BackendException &e) {
         QVERIFY2(e.message().contains(u"already"_s, Qt::CaseInsensitive), qPrintable(e.message()));
     }
     try {
-        waitFor(service->signUp(test::TestBackend::uniqueEmail(u"weak"_s), u"abc"_s,
+        await(service->signUp(test::TestBackend::uniqueEmail(u"weak"_s), u"abc"_s,
                                 u"Weak"_s));
         QFAIL("a weak password must be refused");
     } catch (const BackendException &e) {
@@ -75,10 +76,9 @@ void TestParseService::signUpRefusalWithoutMessage()
     parse::ParseConfig c = m_config;
     c.serverUrl = server.url();
     auto service = makeService(c);
-    QVERIFY_THROWS_EXCEPTION(BackendException,
-                             waitFor(service->signUp(u"a@b.test"_s, u"x"_s, u"y"_s)));
     try {
-        waitFor(service->signUp(u"a@b.test"_s, u"x"_s, u"y"_s));
+        await(service->signUp(u"a@b.test"_s, u"x"_s, u"y"_s));
+        QFAIL("the refusal must raise");
     } catch (const BackendException &e) {
         QCOMPARE(e.message(), u"Failed to create account."_s);
     }

@@ -34,7 +34,13 @@ struct TestBackend {
 // Session store in memory, for tests of the protocol itself.
 class MemorySessionStore final : public parse::SessionStore {
 public:
-    QCoro::Task<std::optional<QByteArray>> load() override { co_return data; }
+    QCoro::Task<std::optional<QByteArray>> load() override
+    {
+        // An explicit copy: g++ 12 treats `co_return data;` as a move out of
+        // the member.
+        std::optional<QByteArray> copy = data;
+        co_return copy;
+    }
     QCoro::Task<> save(QByteArray d) override
     {
         data = d;
@@ -47,5 +53,45 @@ public:
     }
     std::optional<QByteArray> data;
 };
+
+} // namespace kelvadon::test
+
+namespace kelvadon::test {
+
+// QCoro::waitFor for tasks that may throw: QCoro's own version never
+// returns when the awaited task throws, so tests of raising operations use
+// these, which rethrow the task's exception to the caller.
+inline void await(QCoro::Task<> &&task)
+{
+    std::exception_ptr failure;
+    auto wrapper = [](QCoro::Task<> t, std::exception_ptr &out) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            out = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper(std::move(task), failure));
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+template<typename T>
+T await(QCoro::Task<T> &&task)
+{
+    std::exception_ptr failure;
+    auto wrapper = [](QCoro::Task<T> t, std::exception_ptr &out) -> QCoro::Task<T> {
+        try {
+            co_return co_await std::move(t);
+        } catch (...) {
+            out = std::current_exception();
+        }
+        co_return T{};
+    };
+    T result = QCoro::waitFor(wrapper(std::move(task), failure));
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}
 
 } // namespace kelvadon::test

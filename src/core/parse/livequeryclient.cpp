@@ -202,6 +202,7 @@ void LiveQueryClient::_onTextMessage(const QString &text)
     }
 
     const int requestId = message.value(u"requestId"_s).toInt(-1);
+    qCDebug(lcLiveQuery) << "frame" << op << requestId;
     if (op == QLatin1String("error")) {
         const Error error{message.value(u"code"_s).toInt(Error::OtherCause),
                           message.value(u"error"_s).toString(), 0};

@@ -56,10 +56,9 @@ Result<QJsonValue> readReply(QNetworkReply *reply)
         const QJsonObject o = doc.object();
         if (isJson && o.contains(u"error"_s)) {
             const int code = o.value(u"code"_s).toInt(Error::OtherCause);
-            QString message = o.value(u"error"_s).toString();
-            if (message.isEmpty())
-                message = u"The backend refused the request (HTTP %1)."_s.arg(status);
-            return Error{code, message, status};
+            // Kept as sent, even when empty: callers that show it supply
+            // their own text for "the server gave no reason".
+            return Error{code, o.value(u"error"_s).toString(), status};
         }
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         return Error{Error::OtherCause,
