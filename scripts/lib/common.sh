@@ -42,6 +42,8 @@ kv_check_node() {
 kv_build() {
   local dir="$1"; shift
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  # Relative paths in the cache key: a fresh clone elsewhere still hits.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$KV_ROOT}"
   cmake -S "$KV_ROOT" -B "$dir" -G Ninja "$@" >/dev/null || kv_die "cmake configuration failed"
   cmake --build "$dir" -- -j"$(nproc)" || kv_die "build failed"
 }

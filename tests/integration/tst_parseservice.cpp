@@ -4,6 +4,7 @@
 #include "storage/securestorageservice.h"
 #include "testbackend.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
@@ -148,9 +149,26 @@ void TestParseService::initializeTwiceKeepsOneConnection()
 
 void TestParseService::resetPasswordForUnknownAddressCompletes()
 {
+    // The local backend writes its mail into a folder instead of sending it.
+    const QString dataDir = qEnvironmentVariable("KELVADON_BACKEND_DATA");
+    QVERIFY2(!dataDir.isEmpty(), "KELVADON_BACKEND_DATA is not set (run through scripts/test)");
+    const QDir mail(dataDir + u"/mail"_s);
+    auto resetMailsTo = [&mail](const QString &address) {
+        int n = 0;
+        for (const QString &name : mail.entryList({u"*"_s + address + u".eml"_s}, QDir::Files)) {
+            QFile f(mail.filePath(name));
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("Subject: Password Reset"))
+                ++n;
+        }
+        return n;
+    };
+
     auto service = makeService(m_config);
-    waitFor(service->resetPassword(test::TestBackend::uniqueEmail(u"nobody"_s)));
+    const QString nobody = test::TestBackend::uniqueEmail(u"nobody"_s);
+    waitFor(service->resetPassword(nobody));
     waitFor(service->resetPassword(m_email));
+    QTRY_COMPARE(resetMailsTo(m_email), 1);
+    QCOMPARE(resetMailsTo(nobody), 0);
     QVERIFY(!service->currentUser());
 }
 
