@@ -16,9 +16,9 @@ QString explain(const QKeychain::Job &job)
 {
     const QString raw = job.errorString();
     QString hint;
-    if (raw.contains(QLatin1String("autolaunch")) || raw.contains(QLatin1String("DBus"), Qt::CaseInsensitive)
-        || raw.contains(QLatin1String("D-Bus")))
-        hint = u"No D-Bus session is running."_s;
+    if (raw.contains("autolaunch"_L1) || raw.contains("Could not connect"_L1)
+        || raw.contains("DBus"_L1, Qt::CaseInsensitive) || raw.contains("D-Bus"_L1))
+        hint = u"No D-Bus session is running, or it cannot be reached."_s;
     else if (raw.contains(QLatin1String("org.freedesktop.secrets")))
         hint = u"No keyring service (such as GNOME Keyring or KWallet) is installed or running."_s;
     else if (raw.contains(QLatin1String("collection")) || job.error() == QKeychain::AccessDenied)
