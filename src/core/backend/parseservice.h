@@ -57,6 +57,29 @@ public:
     QCoro::Task<> logout();
 
     const std::optional<ParseUser> &currentUser() const;
+
+    // Repositories. One shared "Repository" per hosted repository (by its
+    // URL in normal form) and one "UserRepository" link per user and
+    // repository with that user's settings for it.
+    static QString sanitizeUrl(const QString &url);
+    QCoro::Task<std::optional<ParseRepository>> findRepositoryByUrl(QString normalizedUrl);
+    QCoro::Task<std::optional<ParseRepository>> createRepository(QString normalizedUrl);
+    QCoro::Task<std::optional<ParseUserRepository>> createUserRepository(QString accountName, QString displayName,
+                                                                        QString localPath, ParseRepository repository);
+    // Reuses the "Repository" of the same normal URL. Adding twice makes
+    // two links (callers open the returned one).
+    QCoro::Task<std::optional<ParseUserRepository>> addRepository(QString accountName, QString displayName, QString url,
+                                                                  QString localPath = {});
+    // The signed-in user's ten most recently opened links, newest first,
+    // with their repositories included.
+    QCoro::Task<QList<ParseUserRepository>> getRecentUserRepositories();
+    QCoro::Task<bool> updateLastOpenedAt(ParseUserRepository link);
+    QCoro::Task<bool> clearLastOpenedAt(ParseUserRepository link);
+    QCoro::Task<bool> closeUserRepository(ParseUserRepository link);
+    QCoro::Task<bool> deleteUserRepository(ParseObject record);
+    QCoro::Task<std::optional<ParseUserRepository>> getUserRepositoryById(QString id);
+    // Other users' links to the repository, one per user, users included.
+    QCoro::Task<QList<ParseUserRepository>> getRepositoryUsers(ParseRepository repository);
     // The last backend error of login, for screens that want more than
     // "false"; none after a success.
     const std::optional<Error> &lastError() const { return m_lastError; }
