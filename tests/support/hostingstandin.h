@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace kelvadon::test {
+
+// The hosting stand-in that scripts/test starts
+// (tests/support/hosting-standin). Its address comes in through
+// KELVADON_HOSTING_URL; tests fail, never skip, without it.
+class HostingStandin {
+public:
+    static std::optional<HostingStandin> fromEnvironment(QString *whyNot);
+
+    QUrl githubApi() const { return QUrl(m_base + QStringLiteral("/github/api")); }
+    QUrl bitbucketApi() const { return QUrl(m_base + QStringLiteral("/bitbucket/2.0")); }
+    QUrl githubWeb() const { return QUrl(m_base + QStringLiteral("/github/web")); }
+
+    // Forgets scripted answers, recorded requests and written comments.
+    void reset() const;
+    // Scripts the next answer(s) to a path: {"path", "method"?, "status"?,
+    // "headers"?, "body"?, "delayMs"?, "broken"?, "times"?}.
+    void script(const QJsonObject &rule) const;
+    // Requests received since the last reset: {method, path, query, headers, body}.
+    QJsonArray requests() const;
+    // The requests whose path starts with `pathPrefix` (after the service prefix).
+    QList<QJsonObject> requestsTo(const QString &pathPrefix) const;
+
+private:
+    explicit HostingStandin(QString base) : m_base(std::move(base)) {}
+    QByteArray call(const QByteArray &method, const QString &path, const QByteArray &body = {}) const;
+    QString m_base;
+};
+
+#define KELVADON_REQUIRE_HOSTING_STANDIN(var)                                                                          \
+    QString whyNoStandin_;                                                                                             \
+    const auto var##Opt_ = ::kelvadon::test::HostingStandin::fromEnvironment(&whyNoStandin_);                          \
+    if (!var##Opt_)                                                                                                    \
+        QFAIL(qPrintable(whyNoStandin_));                                                                              \
+    const ::kelvadon::test::HostingStandin &var = *var##Opt_;
+
+} // namespace kelvadon::test
