@@ -3,6 +3,7 @@
 #include "addaccountviewmodel.h"
 #include "theme/theme.h"
 #include "widgets/busybutton.h"
+#include "widgets/formparts.h"
 
 #include <QComboBox>
 #include <QCoroSignal>
@@ -21,13 +22,6 @@ namespace kelvadon {
 namespace {
 
 constexpr int kMaxWidth = 368;
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setProperty("role", u"fieldLabel"_s);
-    return label;
-}
 
 // Sizes are logical pixels, as the design gives them.
 QLabel *smallGrey(const QString &text, int pixelSize, QWidget *parent, bool semibold = false)
@@ -63,16 +57,6 @@ QLabel *errorLabel(QWidget *parent)
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
-}
-
-QLabel *dialogTitle(const QString &text, QWidget *parent)
-{
-    auto *title = new QLabel(text, parent);
-    QFont f = title->font();
-    f.setPixelSize(20);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
-    return title;
 }
 
 QHBoxLayout *buttonRow(QPushButton *cancel, BusyButton *primary)

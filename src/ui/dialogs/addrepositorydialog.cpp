@@ -1,4 +1,5 @@
 #include "addrepositorydialog.h"
+#include "widgets/formparts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -17,13 +18,6 @@ using namespace Qt::StringLiterals;
 namespace kelvadon {
 
 namespace {
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setProperty("role", u"fieldLabel"_s);
-    return label;
-}
 
 QLabel *smallLine(QWidget *parent, const QString &name)
 {
@@ -68,12 +62,7 @@ AddRepositoryDialog::AddRepositoryDialog(AddRepositoryViewModel *viewModel, QStr
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(6);
-    auto *title = new QLabel(u"Add Repository"_s, this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(dialogTitle(u"Add Repository"_s, this));
     layout->addSpacing(8);
 
     layout->addWidget(fieldLabel(u"Repository Type"_s, this));

@@ -1,6 +1,7 @@
 #include "openrepositorydialog.h"
 
 #include "widgets/progressring.h"
+#include "widgets/formparts.h"
 
 #include <QComboBox>
 #include <QCoroSignal>
@@ -109,11 +110,7 @@ OpenRepositoryDialog::OpenRepositoryDialog(OpenRepositoryViewModel *viewModel, A
     layout->setContentsMargins(20, 16, 20, 16);
 
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(u"Open Repository"_s, this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    auto *title = dialogTitle(u"Open Repository"_s, this);
     auto *add = new QPushButton(u"+"_s, this);
     add->setObjectName(u"addRepository"_s);
     add->setToolTip(u"Add Repository"_s);
@@ -241,17 +238,8 @@ EditRepositoryDialog::EditRepositoryDialog(QString accountName, QStringList acco
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(6);
-    auto label = [this](const QString &text) {
-        auto *l = new QLabel(text, this);
-        l->setProperty("role", u"fieldLabel"_s);
-        return l;
-    };
-    auto *title = new QLabel(u"Edit Repository"_s, this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    auto label = [this](const QString &text) { return fieldLabel(text, this); };
+    layout->addWidget(dialogTitle(u"Edit Repository"_s, this));
     layout->addSpacing(8);
 
     layout->addWidget(label(u"Display Name"_s));

@@ -3,6 +3,7 @@
 #include "loginviewmodel.h"
 #include "views/authscaffold.h"
 #include "widgets/busybutton.h"
+#include "widgets/formparts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,13 +14,6 @@ using namespace Qt::StringLiterals;
 namespace kelvadon {
 
 namespace {
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setProperty("role", u"fieldLabel"_s);
-    return label;
-}
 
 QPushButton *linkButton(const QString &text, const QString &name, QWidget *parent)
 {

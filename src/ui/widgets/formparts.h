@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace kelvadon {
+
+// The small pieces every form and dialog is built from, so they look the
+// same everywhere.
+
+// A field's caption above its input ("Email", "Display Name").
+QLabel *fieldLabel(const QString &text, QWidget *parent);
+// The heading at the top of a dialog.
+QLabel *dialogTitle(const QString &text, QWidget *parent);
+
+} // namespace kelvadon
