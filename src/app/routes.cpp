@@ -1,6 +1,8 @@
 #include "routes.h"
 
+#include "accounts/gitauthservice.h"
 #include "backend/parseservice.h"
+#include "hosting/gitapiservice.h"
 #include "dialogservice.h"
 #include "homeviewmodel.h"
 #include "loginviewmodel.h"
@@ -8,6 +10,10 @@
 #include "navigationservice.h"
 #include "registry/serviceregistry.h"
 #include "services/analyticsservice.h"
+#include "services/sidebarservice.h"
+#include "settings/hostingsettings.h"
+#include "settings/oauthsettings.h"
+#include "storage/securestorageservice.h"
 #include "sessionhooks.h"
 #include "signupviewmodel.h"
 #include "startupviewmodel.h"
@@ -34,8 +40,19 @@ void installRoutes(Router &router, ServiceRegistry &registry)
                                                   r->get<NavigationService>(), r->get<DialogService>()));
     });
     router.addRoute(routes::kHome, [r] {
-        return new HomeView(
-            new HomeViewModel(r->get<ParseService>(), r->get<NavigationService>(), r->get<SessionHooks>()));
+        HomeShellServices services;
+        services.sidebar = &r->get<SidebarService>();
+        services.gitApi = &r->get<GitApiService>();
+        services.auth = &r->get<GitAuthService>();
+        services.storage = &r->get<SecureStorageService>();
+        services.tokenPageUrl = r->get<OAuthSettings>().atlassianTokenPageUrl;
+        // The welcome, account and settings screens, once registered.
+        HomePanes panes = r->isRegistered<HomePanes>() ? r->get<HomePanes>() : HomePanes{};
+        return new HomeView(new HomeViewModel(r->get<ParseService>(), r->get<SecureStorageService>(),
+                                              r->get<GitAuthService>(), r->get<AnalyticsService>(),
+                                              r->get<NavigationService>(), r->get<SessionHooks>(),
+                                              r->get<HostingSettings>().accountHosts),
+                            std::move(services), std::move(panes));
     });
 }
 

@@ -23,6 +23,8 @@ struct ShellActions {
     std::function<QCoro::Task<>(const QString &accountName)> updateAccount;
     // After the settings screen's removal was confirmed.
     std::function<QCoro::Task<>()> removeRepository;
+    // The settings screen's "close repository".
+    std::function<QCoro::Task<>()> closeRepository;
 };
 
 } // namespace kelvadon

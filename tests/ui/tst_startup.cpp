@@ -12,6 +12,7 @@
 #include "storage/securestorageservice.h"
 #include "testbackend.h"
 #include "views/home/homeview.h"
+#include "views/home/shellwidgets.h"
 #include "views/login/loginview.h"
 #include "views/startup/startupview.h"
 
@@ -106,7 +107,9 @@ void TestStartup::storedSessionGoesHomeAfterTheWait()
     QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
     auto *home = qobject_cast<HomeView *>(router.currentPage());
     QVERIFY(home);
-    QCOMPARE(home->findChild<QLabel *>(u"userName"_s)->text(), u"Start Tester"_s);
+    // Accounts shows who is signed in, and signs out.
+    QTest::mouseClick(home->noRepositorySidebar()->item(1), Qt::LeftButton);
+    QTRY_COMPARE(home->findChild<QLabel *>(u"userName"_s)->text(), u"Start Tester"_s);
     // For looking at the page: KELVADON_UI_GRAB_DIR=<folder>.
     if (const QString dir = qEnvironmentVariable("KELVADON_UI_GRAB_DIR"); !dir.isEmpty())
         window->grab().save(dir + u"/home.png"_s);
