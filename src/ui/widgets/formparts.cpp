@@ -1,6 +1,7 @@
 #include "formparts.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +22,16 @@ QLabel *dialogTitle(const QString &text, QWidget *parent)
     f.setWeight(QFont::DemiBold);
     title->setFont(f);
     return title;
+}
+
+QWidget *centred(QWidget *content, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch(2);
+    return page;
 }
 
 } // namespace kelvadon

@@ -14,5 +14,8 @@ namespace kelvadon {
 QLabel *fieldLabel(const QString &text, QWidget *parent);
 // The heading at the top of a dialog.
 QLabel *dialogTitle(const QString &text, QWidget *parent);
+// A page showing `content` centred, a little above the middle (busy rings,
+// empty and error states).
+QWidget *centred(QWidget *content, QWidget *parent);
 
 } // namespace kelvadon

@@ -6,6 +6,7 @@
 #include "widgets/fluentcircleavatar.h"
 #include "widgets/glyphs.h"
 #include "widgets/progressring.h"
+#include "widgets/formparts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,16 +35,6 @@ QLabel *cardTitle(const QString &text, QWidget *parent)
     f.setPointSizeF(f.pointSizeF() * 1.15);
     label->setFont(f);
     return label;
-}
-
-QWidget *centred(QWidget *content, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    layout->addWidget(content, 0, Qt::AlignHCenter);
-    layout->addStretch(2);
-    return page;
 }
 
 QString platformTitle(Platform p)

@@ -5,6 +5,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/logowidget.h"
 #include "widgets/progressring.h"
+#include "widgets/formparts.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -65,16 +66,6 @@ QWidget *repositoryRow(const Repository &repository, QWidget *parent)
     }
     layout->addLayout(texts, 1);
     return row;
-}
-
-QWidget *centred(QWidget *content, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    layout->addWidget(content, 0, Qt::AlignHCenter);
-    layout->addStretch(2);
-    return page;
 }
 
 } // namespace
