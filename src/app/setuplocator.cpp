@@ -10,10 +10,12 @@
 #include "dialogs/addaccountdialog.h"
 #include "dialogs/editprofiledialog.h"
 #include "views/account/accountview.h"
+#include "views/commit/commitview.h"
 #include "views/home/homepanes.h"
 #include "views/settings/settingsview.h"
 #include "views/welcome/welcomeview.h"
 #include "accountviewmodel.h"
+#include "commitviewmodel.h"
 #include "settingsviewmodel.h"
 #include "welcomeviewmodel.h"
 #include "navigationhost.h"
@@ -84,6 +86,13 @@ HomePanes makeHomePanes(ServiceRegistry &registry)
         return new AccountView(new AccountViewModel(r->get<SecureStorageService>(), r->get<ParseService>(),
                                                     r->get<NavigationService>(), r->get<SessionHooks>(), setTitle),
                                deps, parent);
+    };
+    panes.commits = [r, network](const OpenTab &tab, const QString &localPath,
+                                 std::function<void(const QString &)>, QWidget *parent) -> CommitView * {
+        CommitViewDeps deps;
+        deps.loadImage = [network](QString url) { return fetchImage(network, url); };
+        return new CommitView(new CommitViewModel(r->get<GitApiService>(), tab.repository, tab.account, localPath),
+                              deps, parent);
     };
     panes.settings = [r](const std::optional<OpenTab> &tab, const ShellActions &actions,
                          QWidget *parent) -> QWidget * {

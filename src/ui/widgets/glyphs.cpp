@@ -160,6 +160,58 @@ void paintGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color
         p.setBrush(color);
         p.drawEllipse(QRectF(5.5, 5.5, 5, 5));
         break;
+    case Glyph::commit:
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(5, 5, 6, 6));
+        p.drawLine(QPointF(0.5, 8), QPointF(5, 8));
+        p.drawLine(QPointF(11, 8), QPointF(15.5, 8));
+        break;
+    case Glyph::calendar:
+        p.setPen(QPen(color, 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(1.5, 2.5, 13, 12), 1.5, 1.5);
+        p.drawLine(QPointF(1.5, 6), QPointF(14.5, 6));
+        p.setPen(pen);
+        p.drawLine(QPointF(5, 1), QPointF(5, 3.5));
+        p.drawLine(QPointF(11, 1), QPointF(11, 3.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (qreal x : {4.0, 7.0, 10.0})
+            p.drawRect(QRectF(x, 8.5, 2, 2));
+        break;
+    case Glyph::refresh: {
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(2.5, 2.5, 11, 11), 60 * 16, 280 * 16);
+        // Arrow head at the arc's open end (upper right).
+        const QPointF tip(11.25, 3.24);
+        p.drawPolyline(QPolygonF({QPointF(8.3, 1.8), tip, QPointF(10.6, 6.3)}));
+        break;
+    }
+    case Glyph::send: {
+        QPainterPath plane;
+        plane.moveTo(1.5, 2);
+        plane.lineTo(14.5, 8);
+        plane.lineTo(1.5, 14);
+        plane.lineTo(3.5, 8);
+        plane.closeSubpath();
+        p.setPen(QPen(color, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(color);
+        p.drawPath(plane);
+        break;
+    }
+    case Glyph::trash:
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(2, 4), QPointF(14, 4));
+        p.drawLine(QPointF(6, 4), QPointF(6.5, 1.8));
+        p.drawLine(QPointF(6.5, 1.8), QPointF(9.5, 1.8));
+        p.drawLine(QPointF(9.5, 1.8), QPointF(10, 4));
+        p.drawPolyline(QPolygonF({QPointF(3.5, 4), QPointF(4.5, 14.5), QPointF(11.5, 14.5), QPointF(12.5, 4)}));
+        p.drawLine(QPointF(6.5, 7), QPointF(6.5, 12));
+        p.drawLine(QPointF(9.5, 7), QPointF(9.5, 12));
+        break;
     }
     p.restore();
 }

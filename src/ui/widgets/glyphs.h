@@ -26,6 +26,11 @@ enum class Glyph {
     fileRemoved,
     fileRenamed,
     fileModified,
+    commit,   // a node on a line
+    calendar,
+    refresh,
+    send,
+    trash,
 };
 
 void paintGlyph(QPainter &painter, const QRectF &box, Glyph glyph, const QColor &color);

@@ -42,6 +42,7 @@ InfoBar::InfoBar(QWidget *parent)
     , m_title(new QLabel(this))
     , m_message(new QLabel(this))
     , m_action(new QPushButton(this))
+    , m_close(new QPushButton(u"\u2715"_s, this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 10, 10, 10);
@@ -51,10 +52,19 @@ InfoBar::InfoBar(QWidget *parent)
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
+    // Titles and messages often come from servers: never read as markup.
+    m_title->setTextFormat(Qt::PlainText);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_action->hide();
     connect(m_action, &QPushButton::clicked, this, &InfoBar::actionTriggered);
+    m_close->hide();
+    m_close->setFlat(true);
+    m_close->setFixedSize(24, 24);
+    m_close->setToolTip(u"Close"_s);
+    m_close->setCursor(Qt::PointingHandCursor);
+    connect(m_close, &QPushButton::clicked, this, &InfoBar::closeRequested);
     // Title over message: a long message wraps under its title instead of
     // squeezing beside it.
     auto *texts = new QVBoxLayout;
@@ -65,6 +75,7 @@ InfoBar::InfoBar(QWidget *parent)
     layout->addWidget(m_icon, 0, Qt::AlignTop);
     layout->addLayout(texts, 1);
     layout->addWidget(m_action, 0, Qt::AlignVCenter);
+    layout->addWidget(m_close, 0, Qt::AlignTop);
     _restyle();
 }
 
@@ -89,6 +100,11 @@ void InfoBar::setActionText(const QString &text)
 {
     m_action->setText(text);
     m_action->setVisible(!text.isEmpty());
+}
+
+void InfoBar::setClosable(bool closable)
+{
+    m_close->setVisible(closable);
 }
 
 QString InfoBar::title() const

@@ -21,11 +21,16 @@ public:
     void setMessage(const QString &message);
     // An empty text hides the action button.
     void setActionText(const QString &text);
+    // A close button ("×") at the end that emits closeRequested(); the
+    // owner decides whether the bar goes away.
+    void setClosable(bool closable);
+    QPushButton *closeButton() const { return m_close; }
     QString title() const;
     QString message() const;
 
 Q_SIGNALS:
     void actionTriggered();
+    void closeRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -39,6 +44,7 @@ private:
     QLabel *m_title;
     QLabel *m_message;
     QPushButton *m_action;
+    QPushButton *m_close;
 };
 
 } // namespace kelvadon

@@ -4,6 +4,7 @@
 #include "repositoryviewmodel.h"
 #include "services/sidebarservice.h"
 #include "shellwidgets.h"
+#include "views/commit/commitview.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -52,6 +53,8 @@ RepositoryView::RepositoryView(RepositoryViewModel *viewModel, HomeViewModel &ho
 
     connect(m_sidebar, &NavSidebar::itemSelected, m_viewModel, &RepositoryViewModel::setCurrentIndex);
     connect(m_viewModel, &RepositoryViewModel::changed, this, &RepositoryView::render);
+    // The tab's account may be replaced (new token, another account).
+    connect(&m_home, &HomeViewModel::changed, this, &RepositoryView::render);
     if (m_sidebarService)
         connect(m_sidebarService, &SidebarService::changed, this, &RepositoryView::render);
 
@@ -78,6 +81,14 @@ QString RepositoryView::_localPath() const
 QWidget *RepositoryView::_commitsPage()
 {
     m_commitsPath = _localPath();
+    const std::optional<OpenTab> &tab = m_home.currentTab();
+    if (m_panes.commits && tab) {
+        RepositoryViewModel *vm = m_viewModel;
+        m_commitView = m_panes.commits(
+            *tab, m_commitsPath, [vm](const QString &reviewId) { vm->navigateToReview(reviewId); }, m_stack);
+        m_commitView->setObjectName(u"commitsPage"_s);
+        return m_commitView;
+    }
     QString text = u"Commits are not available yet."_s;
     if (!m_commitsPath.isEmpty())
         text += u"\nLocal clone: "_s + m_commitsPath;
@@ -106,6 +117,8 @@ void RepositoryView::render()
     const auto &own = m_viewModel->reviewIdToOpen();
     if (own && *own != m_reviewsSelection)
         replace(RepositoryViewModel::Reviews, _reviewsPage());
+    if (m_commitView && m_home.currentTab())
+        m_commitView->setAccount(m_home.currentTab()->account);
 
     m_sidebar->setCollapsed(m_sidebarService && m_sidebarService->isCollapsed());
     m_sidebar->setCurrentIndex(m_viewModel->currentIndex());

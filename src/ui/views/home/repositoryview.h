@@ -1,12 +1,15 @@
 #pragma once
 
 #include "homepanes.h"
+#include "views/commit/commitview.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QStackedWidget;
 
 namespace kelvadon {
+
 
 class HomeViewModel;
 class NavSidebar;
@@ -29,6 +32,7 @@ public:
     // What the commits and reviews panes were last given.
     const QString &commitsLocalPath() const { return m_commitsPath; }
     const QString &reviewsSelection() const { return m_reviewsSelection; }
+    CommitView *commitView() const { return m_commitView; }
 
 private:
     void render();
@@ -44,6 +48,7 @@ private:
     NavSidebar *m_sidebar;
     QStackedWidget *m_stack;
     QString m_commitsPath;
+    QPointer<CommitView> m_commitView;
     QString m_reviewsSelection;
 };
 
