@@ -143,7 +143,8 @@ QCoro::Task<> CommitViewModel::loadCommits()
 
 QCoro::Task<> CommitViewModel::loadMoreCommits()
 {
-    if (m_isLoadingMore || !m_hasMore)
+    // A first page on its way replaces the list anyway.
+    if (m_isLoadingMore || !m_hasMore || m_isLoading)
         co_return;
     const auto alive = m_guard.token();
     const quint64 generation = m_listGeneration;
@@ -312,9 +313,10 @@ QCoro::Task<> CommitViewModel::_fetchFullFileContent()
     const QString sha = m_selectedCommit->sha;
     const QString path = m_selectedFile->filename;
     const QString key = fullFileKey(sha, path);
-    if (m_fullFileContents.contains(key))
-        co_return; // fetched before, with or without a text
+    if (m_fullFileContents.contains(key) || m_fullFileInFlight.contains(key))
+        co_return; // fetched before (with or without a text), or on its way
     const auto alive = m_guard.token();
+    m_fullFileInFlight.insert(key);
     ++m_fullContextRequests;
     m_isLoadingFullContext = true;
     Q_EMIT changed();
@@ -328,6 +330,7 @@ QCoro::Task<> CommitViewModel::_fetchFullFileContent()
     }
     if (!alive)
         co_return;
+    m_fullFileInFlight.remove(key);
     if (result)
         m_fullFileContents.insert(key, *result);
     m_isLoadingFullContext = --m_fullContextRequests > 0;

@@ -158,6 +158,7 @@ private:
     QHash<QString, std::optional<QString>> m_fullFileContents;
     bool m_isLoadingFullContext = false;
     int m_fullContextRequests = 0;
+    QSet<QString> m_fullFileInFlight;
 
     PatchLines m_diffLines;
     QList<FullContextLine> m_fullContextLines;

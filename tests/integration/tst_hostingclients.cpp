@@ -457,7 +457,7 @@ void TestHostingClients::facadeRouting()
              (QJsonObject{{u"role"_s, u"member"_s}, {u"page"_s, u"1"_s}, {u"pagelen"_s, u"30"_s},
                           {u"sort"_s, u"-updated_on"_s}}));
     const auto ghRepos = await(m_api->getRepositories(githubAccount()));
-    QCOMPARE(ghRepos.size(), 2);
+    QCOMPARE(ghRepos.size(), 3); // octo/hello, octo/history, octo/secret
     QCOMPARE(query(m_standin->requestsTo(u"/user/repos"_s).at(0)),
              (QJsonObject{{u"page"_s, u"1"_s}, {u"per_page"_s, u"30"_s}, {u"sort"_s, u"updated"_s}}));
     QVERIFY_THROWS_EXCEPTION(HostingError,

@@ -5,6 +5,10 @@
 // A file entry may say {"generate": {"lines": n, "template": "... {n} ..."}}
 // instead of giving its text; the text and an all-added patch are built here.
 // "historyOf": "owner/name" borrows another repository's commits (a mirror).
+// "generateCommits" builds a long linear history instead of listing it (for
+// paging); see generateCommits() below. In such a repository, branch targets
+// and comment keys may name a generated commit as "#<n>".
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -27,6 +31,47 @@ function expandFile(file) {
   return f;
 }
 
+// {"count": n, "file"?: "history.txt", "authors"?: ["octo"], "bodyEvery"?: k,
+//  "newest"?: ISO date}: commits "Commit n" (newest, listed first) down to
+// "Commit 1", one hour apart, by the authors in turn; every k-th message has
+// a second paragraph. SHAs are derived from the repository and the number,
+// so they are stable across runs. Commit i makes `file` hold "entry 1".."entry i"
+// and a last line "total i": its patch has a context line, a deletion and
+// two additions (commit 1 adds the file).
+function generateCommits(repo, spec) {
+  const file = spec.file ?? 'history.txt';
+  const authors = spec.authors ?? ['octo'];
+  const newest = Date.parse(spec.newest ?? '2024-06-30T12:00:00Z');
+  const commits = [];
+  for (let i = spec.count; i >= 1; i--) {
+    const entries = Array.from({ length: i }, (_, k) => `entry ${k + 1}`);
+    const patch = i === 1
+      ? '@@ -0,0 +1,2 @@\n+entry 1\n+total 1'
+      : `@@ -${i - 1},2 +${i - 1},3 @@\n entry ${i - 1}\n-total ${i - 1}\n+entry ${i}\n+total ${i}`;
+    commits.push({
+      sha: generatedSha(repo, i),
+      message: spec.bodyEvery && i % spec.bodyEvery === 0 ? `Commit ${i}\n\nDetails of change ${i}.` : `Commit ${i}`,
+      author: authors[(i - 1) % authors.length],
+      date: new Date(newest - (spec.count - i) * 3600 * 1000).toISOString().replace('.000Z', 'Z'),
+      files: [{ path: file, status: i === 1 ? 'added' : 'modified', patch, content: [...entries, `total ${i}`].join('\n') + '\n' }],
+    });
+  }
+  return commits;
+}
+
+function generatedSha(repo, n) {
+  return crypto.createHash('sha1').update(`${repo.fullName}#${n}`).digest('hex');
+}
+
+// "#<n>" names generated commit n; anything else is taken as it stands.
+function resolveRef(repo, ref) {
+  const m = /^#(\d+)$/.exec(ref);
+  if (!m) return ref;
+  const n = Number(m[1]);
+  if (n < 1 || n > repo.generateCommits.count) throw new Error(`${repo.fullName}: no generated commit ${ref}`);
+  return generatedSha(repo, n);
+}
+
 export function loadFixtures(dir) {
   const users = JSON.parse(fs.readFileSync(path.join(dir, 'users.json'), 'utf8'));
   const repos = [];
@@ -36,6 +81,11 @@ export function loadFixtures(dir) {
     repo.fullName = `${repo.owner}/${repo.name}`;
     repo.comments ??= {};
     repo.pulls ??= [];
+    if (repo.generateCommits) {
+      repo.commits = generateCommits(repo, repo.generateCommits);
+      repo.branches = Object.fromEntries(Object.entries(repo.branches ?? {}).map(([b, ref]) => [b, resolveRef(repo, ref)]));
+      repo.comments = Object.fromEntries(Object.entries(repo.comments).map(([ref, list]) => [resolveRef(repo, ref), list]));
+    }
     repos.push(repo);
   }
   for (const repo of repos) {

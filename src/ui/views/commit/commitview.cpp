@@ -93,8 +93,9 @@ bool sameAccount(const std::optional<Account> &a, const std::optional<Account> &
 
 QCoro::Task<bool> confirmCommentDeletion(QWidget *parent)
 {
+    // Deleted here after the answer, not on close: a box deleted on close
+    // could go before the awaited signal reaches this coroutine.
     QPointer<QMessageBox> box = new QMessageBox(parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(u"deleteCommentDialog"_s);
     box->setWindowTitle(u"Delete comment"_s);
     box->setText(u"Delete comment"_s);
@@ -111,6 +112,8 @@ QCoro::Task<bool> confirmCommentDeletion(QWidget *parent)
                      [&confirmed, removeButton](QAbstractButton *b) { confirmed = b == removeButton; });
     box->open();
     co_await qCoro(box.data(), &QDialog::finished);
+    if (box)
+        box->deleteLater();
     co_return confirmed;
 }
 
@@ -183,6 +186,8 @@ QWidget *CommitView::_buildCommitsPanel()
     m_refresh->setObjectName(u"refreshCommitsButton"_s);
     m_refresh->setToolTip(u"Refresh"_s);
     m_refresh->setFlat(true);
+    m_refresh->setStyleSheet(u"QPushButton { border: none; background: transparent; border-radius: 4px; }"
+                             u"QPushButton:hover { background: palette(midlight); }"_s);
     m_refresh->setFixedSize(30, 30);
     m_refresh->setIcon(glyphIcon(Glyph::refresh, palette().color(QPalette::ButtonText), 16));
     connect(m_refresh, &QPushButton::clicked, this, [this] { m_viewModel->refreshCommits(); });
@@ -304,6 +309,12 @@ QWidget *CommitView::_buildDetailPanel()
     m_tabs->setDocumentMode(true);
     m_tabs->setTabsClosable(false);
     m_tabs->setDrawBase(false);
+    // Fluent pivot: plain labels, the chosen one underlined in the accent.
+    m_tabs->setStyleSheet(
+        u"QTabBar::tab { background: transparent; border: none; border-bottom: 2px solid transparent;"
+        u" padding: 8px 12px; margin: 0; }"
+        u"QTabBar::tab:selected { border-bottom: 2px solid palette(highlight); font-weight: 600; }"
+        u"QTabBar::tab:hover:!selected { border-bottom: 2px solid palette(mid); }"_s);
     connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0)
             m_viewModel->setSelectedTabIndex(index);
