@@ -57,10 +57,7 @@ void TestOpenRepository::initTestCase()
 {
     KELVADON_REQUIRE_HOSTING_STANDIN(standin);
     m_standin = standin;
-    HostingSettings settings;
-    settings.githubApiUrl = standin.githubApi();
-    settings.bitbucketApiUrl = standin.bitbucketApi();
-    m_api = std::make_unique<GitApiService>(settings);
+    m_api = std::make_unique<GitApiService>(standin.hostingSettings());
 }
 
 void TestOpenRepository::withoutAccountsOnlyRecent()

@@ -58,6 +58,17 @@ QJsonArray HostingStandin::requests() const
     return QJsonDocument::fromJson(call("GET", u"/_requests"_s)).array();
 }
 
+QList<QJsonObject> HostingStandin::requestsMatching(const QString &method, const QString &pathPart) const
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : requests()) {
+        const QJsonObject r = v.toObject();
+        if (r.value("method"_L1).toString() == method && r.value("path"_L1).toString().contains(pathPart))
+            out.append(r);
+    }
+    return out;
+}
+
 QList<QJsonObject> HostingStandin::requestsTo(const QString &pathPrefix) const
 {
     QList<QJsonObject> out;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/hostingsettings.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -19,6 +21,14 @@ public:
     QUrl githubApi() const { return QUrl(m_base + QStringLiteral("/github/api")); }
     QUrl bitbucketApi() const { return QUrl(m_base + QStringLiteral("/bitbucket/2.0")); }
     QUrl githubWeb() const { return QUrl(m_base + QStringLiteral("/github/web")); }
+    // Both hosting clients pointed at the stand-in.
+    HostingSettings hostingSettings() const
+    {
+        HostingSettings settings;
+        settings.githubApiUrl = githubApi();
+        settings.bitbucketApiUrl = bitbucketApi();
+        return settings;
+    }
 
     // Forgets scripted answers, recorded requests and written comments.
     void reset() const;
@@ -29,6 +39,8 @@ public:
     QJsonArray requests() const;
     // The requests whose path starts with `pathPrefix` (after the service prefix).
     QList<QJsonObject> requestsTo(const QString &pathPrefix) const;
+    // The requests with this method whose whole path contains `pathPart`.
+    QList<QJsonObject> requestsMatching(const QString &method, const QString &pathPart) const;
 
 private:
     explicit HostingStandin(QString base) : m_base(std::move(base)) {}

@@ -91,16 +91,6 @@ private Q_SLOTS:
 
 private:
     CommitView *openInShell(const QString &fullName);
-    QList<QJsonObject> requests(const QString &method, const QString &pathPart) const
-    {
-        QList<QJsonObject> found;
-        for (const QJsonValue &v : m_standin->requests()) {
-            const QJsonObject r = v.toObject();
-            if (r.value(u"method"_s).toString() == method && r.value(u"path"_s).toString().contains(pathPart))
-                found << r;
-        }
-        return found;
-    }
 
     parse::ParseConfig m_config;
     std::optional<test::HostingStandin> m_standin;
@@ -117,10 +107,7 @@ void TestCommitsFlow::initTestCase()
     KELVADON_REQUIRE_HOSTING_STANDIN(standin);
     m_config = cfg;
     m_standin = standin;
-    HostingSettings settings;
-    settings.githubApiUrl = standin.githubApi();
-    settings.bitbucketApiUrl = standin.bitbucketApi();
-    m_api = std::make_unique<GitApiService>(settings);
+    m_api = std::make_unique<GitApiService>(standin.hostingSettings());
 }
 
 void TestCommitsFlow::init()
@@ -225,7 +212,7 @@ void TestCommitsFlow::newUserWalksTheHistoryAndCommentsOnLines()
     QVERIFY(vm.fullContextLines().at(30).isAddition);  // "entry 31"
     QVERIFY(vm.fullContextLines().at(31).isAddition);  // "total 31"
     QVERIFY(!vm.fullContextLines().at(29).isAddition); // "entry 30"
-    QCOMPARE(requests(u"GET"_s, u"/contents/"_s).size(), 1);
+    QCOMPARE(m_standin->requestsMatching(u"GET"_s, u"/contents/"_s).size(), 1);
 
     // Back to the diff: comments on an added and on a deleted line.
     mode->setCurrentIndex(0);
@@ -249,7 +236,7 @@ void TestCommitsFlow::newUserWalksTheHistoryAndCommentsOnLines()
         QTRY_VERIFY(!view->diffPanel()->editingDiffLine().has_value());
     }
     QVERIFY(vm.showInlineComments());
-    const QList<QJsonObject> posts = requests(u"POST"_s, u"/comments"_s);
+    const QList<QJsonObject> posts = m_standin->requestsMatching(u"POST"_s, u"/comments"_s);
     QCOMPARE(posts.size(), 2);
     const QString sha31 = vm.selectedCommit()->sha;
     for (const QJsonObject &post : posts)
@@ -281,7 +268,7 @@ void TestCommitsFlow::newUserWalksTheHistoryAndCommentsOnLines()
     for (QAbstractButton *b : box->buttons())
         if (b->text() == u"Delete"_s)
             b->click();
-    QTRY_COMPARE(requests(u"DELETE"_s, u"/comments/"_s).size(), 1);
+    QTRY_COMPARE(m_standin->requestsMatching(u"DELETE"_s, u"/comments/"_s).size(), 1);
     QTRY_COMPARE(view->commentCards().size(), 1);
     // The service no longer has it either.
     const QList<Comment> left = await(m_api->getCommitComments(vm.account(), vm.repository(), sha31));

@@ -104,16 +104,6 @@ private:
                 pages << r;
         return pages;
     }
-    QList<QJsonObject> requests(const QString &method, const QString &pathPart) const
-    {
-        QList<QJsonObject> found;
-        for (const QJsonValue &v : m_standin->requests()) {
-            const QJsonObject r = v.toObject();
-            if (r.value(u"method"_s).toString() == method && r.value(u"path"_s).toString().contains(pathPart))
-                found << r;
-        }
-        return found;
-    }
 
     std::optional<test::HostingStandin> m_standin;
     std::unique_ptr<GitApiService> m_api;
@@ -126,10 +116,7 @@ void TestCommitView::initTestCase()
 {
     KELVADON_REQUIRE_HOSTING_STANDIN(standin);
     m_standin = standin;
-    HostingSettings settings;
-    settings.githubApiUrl = standin.githubApi();
-    settings.bitbucketApiUrl = standin.bitbucketApi();
-    m_api = std::make_unique<GitApiService>(settings);
+    m_api = std::make_unique<GitApiService>(standin.hostingSettings());
     applyTheme(*qApp, createLightTheme());
 }
 
@@ -202,6 +189,15 @@ void TestCommitView::showsHistoryAndTheSelectedCommit()
     QTRY_VERIFY(view->viewModel().selectedFile().has_value());
     QCOMPARE(view->diffPanel()->inputs().file->filename, view->viewModel().files().first().filename);
 
+    // The keyboard walks the list.
+    view->commitList()->setFocus();
+    QTest::keyClick(view->commitList(), Qt::Key_Down);
+    QTRY_COMPARE(view->viewModel().selectedCommit()->sha, view->viewModel().commits().at(3).sha);
+    QTest::keyClick(view->commitList(), Qt::Key_Up);
+    QTest::keyClick(view->commitList(), Qt::Key_Up);
+    QTRY_COMPARE(view->viewModel().selectedCommit()->sha, view->viewModel().commits().at(1).sha);
+    QTRY_VERIFY(view->viewModel().selectedFile().has_value());
+
     // The branch choice lists the history from that branch.
     const int feature = view->branchChoice()->findText(u"feature/größe"_s);
     QVERIFY(feature > 0);
@@ -213,6 +209,7 @@ void TestCommitView::showsHistoryAndTheSelectedCommit()
     QCOMPARE(commitPages().first().value(u"query"_s).toObject().value(u"sha"_s).toString(), u"feature/größe"_s);
     QTRY_COMPARE(view->viewModel().selectedCommit()->sha, kDocsSha);
     QCOMPARE(view->commitModel()->rowCount(), 3);
+    QCOMPARE(view->branchChoice()->currentText(), u"feature/größe"_s);
 }
 
 void TestCommitView::listStates_data()
@@ -396,7 +393,7 @@ void TestCommitView::onlyOwnCommentsOfferDeletionAfterConfirming()
     cancel->click();
     QTRY_VERIFY(!openMessageBox());
     QTest::qWait(50);
-    QVERIFY(requests(u"DELETE"_s, u"/comments/"_s).isEmpty());
+    QVERIFY(m_standin->requestsMatching(u"DELETE"_s, u"/comments/"_s).isEmpty());
     QCOMPARE(view->commentCards().size(), 1);
 
     // A refused delete keeps the card and shows the banner until closed.
@@ -424,9 +421,9 @@ void TestCommitView::onlyOwnCommentsOfferDeletionAfterConfirming()
     for (QAbstractButton *b : openMessageBox()->buttons())
         if (b->text() == u"Delete"_s)
             b->click();
-    QTRY_COMPARE(requests(u"DELETE"_s, u"/comments/"_s).size(), 2);
+    QTRY_COMPARE(m_standin->requestsMatching(u"DELETE"_s, u"/comments/"_s).size(), 2);
     QTRY_COMPARE(view->commentCards().size(), 0);
-    const QList<QJsonObject> deletes = requests(u"DELETE"_s, u"/comments/"_s);
+    const QList<QJsonObject> deletes = m_standin->requestsMatching(u"DELETE"_s, u"/comments/"_s);
     QCOMPARE(deletes.size(), 2);
     QVERIFY(deletes.last().value(u"path"_s).toString().endsWith(u"/comments/"_s + QString::number(id)));
     QCOMPARE(view->commentsState()->title(), u"No comments"_s);
@@ -475,10 +472,10 @@ void TestCommitView::commentBox()
 
     if (sentBody.isEmpty()) {
         QTest::qWait(100);
-        QVERIFY(requests(u"POST"_s, u"/comments"_s).isEmpty());
+        QVERIFY(m_standin->requestsMatching(u"POST"_s, u"/comments"_s).isEmpty());
     } else {
-        QTRY_COMPARE(requests(u"POST"_s, u"/comments"_s).size(), 1);
-        QCOMPARE(requests(u"POST"_s, u"/comments"_s).first().value(u"body"_s).toObject().value(u"body"_s).toString(),
+        QTRY_COMPARE(m_standin->requestsMatching(u"POST"_s, u"/comments"_s).size(), 1);
+        QCOMPARE(m_standin->requestsMatching(u"POST"_s, u"/comments"_s).first().value(u"body"_s).toObject().value(u"body"_s).toString(),
                  sentBody);
     }
     QTRY_VERIFY(!view->viewModel().isPostingComment());

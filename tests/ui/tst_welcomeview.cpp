@@ -82,10 +82,7 @@ void TestWelcomeView::initTestCase()
     applyTheme(*qApp, createLightTheme());
     KELVADON_REQUIRE_HOSTING_STANDIN(standin);
     m_standin = standin;
-    HostingSettings settings;
-    settings.githubApiUrl = standin.githubApi();
-    settings.bitbucketApiUrl = standin.bitbucketApi();
-    m_api = std::make_unique<GitApiService>(settings);
+    m_api = std::make_unique<GitApiService>(standin.hostingSettings());
 }
 
 void TestWelcomeView::init()

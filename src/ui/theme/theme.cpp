@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPalette>
+#include <QWidget>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -179,6 +180,16 @@ QToolTip { background: %2; color: %5; border: 1px solid %6; padding: 4px; }
              rgba(t.dark ? t.accent.normal : t.accent.dark))
         .arg(rgba(t.success));
     app.setStyleSheet(sheet);
+}
+
+bool isDarkTheme(const QPalette &palette)
+{
+    return palette.color(QPalette::Base).lightness() < 128;
+}
+
+bool isDarkTheme(const QWidget *widget)
+{
+    return isDarkTheme(widget->palette());
 }
 
 } // namespace kelvadon

@@ -5,6 +5,8 @@
 #include <QString>
 
 class QApplication;
+class QPalette;
+class QWidget;
 
 namespace kelvadon {
 
@@ -44,5 +46,10 @@ void applyTheme(QApplication &app, const Theme &theme);
 // always a fixed-pitch face: on systems without the first two the generic
 // family name alone can resolve to a proportional font.
 QFont monospaceFont(qreal pointSize = 0);
+
+// Whether a widget is drawn in a dark theme: its palette's base is dark.
+// Widgets that pick their own colours ask this on every palette change.
+bool isDarkTheme(const QPalette &palette);
+bool isDarkTheme(const QWidget *widget);
 
 } // namespace kelvadon

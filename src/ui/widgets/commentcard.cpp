@@ -22,15 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace kelvadon {
 
-namespace {
-
-bool isDark(const QWidget *w)
-{
-    return w->palette().color(QPalette::Base).lightness() < 128;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- chips
 
 QList<QPair<QString, int>> ReactionChips::chips(const Reactions &r)
@@ -101,7 +92,7 @@ void ReactionChips::paintEvent(QPaintEvent *)
     const QList<QRect> rects = _layout(width());
     const QStringList texts = chipTexts();
     QColor fill = palette().color(QPalette::Highlight);
-    fill.setAlphaF(isDark(this) ? 0.22 : 0.10);
+    fill.setAlphaF(isDarkTheme(this) ? 0.22 : 0.10);
     QColor border = palette().color(QPalette::Highlight);
     border.setAlphaF(0.35);
     for (int i = 0; i < rects.size(); ++i) {
@@ -284,7 +275,7 @@ void CommentCard::setAvatar(const QPixmap &picture)
 
 void CommentCard::_renderBody()
 {
-    m_body->setText(renderCommentMarkdown(m_comment.body, isDark(this)));
+    m_body->setText(renderCommentMarkdown(m_comment.body, isDarkTheme(this)));
 }
 
 void CommentCard::enterEvent(QEnterEvent *event)

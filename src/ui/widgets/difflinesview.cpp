@@ -26,11 +26,6 @@ constexpr int kTabWidth = 4;
 // width estimate is gutter + these.
 constexpr int kTextPadding = 4;
 
-bool isDark(const QPalette &palette)
-{
-    return palette.color(QPalette::Base).lightness() < 128;
-}
-
 QString expandTabs(QStringView text)
 {
     QString out;
@@ -57,7 +52,7 @@ DiffLinesView::DiffLinesView(QWidget *parent)
     verticalScrollBar()->setSingleStep(kDiffRowHeight * 3);
     horizontalScrollBar()->setSingleStep(kDiffCharWidth * 4);
     _applyFont();
-    m_colors = DiffColors::forTheme(isDark(palette()));
+    m_colors = DiffColors::forTheme(isDarkTheme(palette()));
 }
 
 void DiffLinesView::_applyFont()
@@ -320,7 +315,7 @@ void DiffLinesView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
-        m_colors = DiffColors::forTheme(isDark(palette()));
+        m_colors = DiffColors::forTheme(isDarkTheme(palette()));
         viewport()->update();
     } else if (event->type() == QEvent::FontChange) {
         _applyFont();

@@ -1,5 +1,7 @@
 #include "diffpanel.h"
 
+#include "theme/theme.h"
+
 #include "badge.h"
 #include "difflinesview.h"
 #include "emptystate.h"
@@ -39,11 +41,6 @@ protected:
         p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 };
-
-bool isDark(const QWidget *w)
-{
-    return w->palette().color(QPalette::Base).lightness() < 128;
-}
 
 QFrame *divider(QWidget *parent)
 {
@@ -218,7 +215,7 @@ void DiffPanel::_updateHeader()
     m_directory->setText(slash < 0 ? QString() : file.filename.left(slash));
     m_directory->setVisible(slash >= 0);
 
-    const bool dark = isDark(this);
+    const bool dark = isDarkTheme(this);
     m_additions->setText(u"+%1"_s.arg(file.additions));
     m_additions->setColors(dark ? QColor(0x23, 0x86, 0x36) : QColor(0x1A, 0x7F, 0x37), Qt::white);
     m_additions->setVisible(file.additions >= 1);

@@ -1,5 +1,7 @@
 #include "filetreepanel.h"
 
+#include "theme/theme.h"
+
 #include "emptystate.h"
 #include "progressring.h"
 
@@ -24,11 +26,6 @@ namespace {
 
 constexpr int kIconSize = 16;
 constexpr int kChevronSize = 12;
-
-bool isDark(const QWidget *w)
-{
-    return w->palette().color(QPalette::Base).lightness() < 128;
-}
 
 QColor statusColor(Glyph glyph, bool dark)
 {
@@ -229,7 +226,7 @@ bool FileTreeView::viewportEvent(QEvent *event)
 void FileTreeView::paintEvent(QPaintEvent *event)
 {
     QPainter p(viewport());
-    const bool dark = isDark(this);
+    const bool dark = isDarkTheme(this);
     const QColor text = palette().color(QPalette::Text);
     const QColor muted = palette().color(QPalette::PlaceholderText);
     const QColor folder = dark ? QColor(0xE3, 0xB3, 0x41) : QColor(0xE8, 0xA3, 0x17);

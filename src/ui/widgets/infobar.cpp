@@ -1,5 +1,7 @@
 #include "infobar.h"
 
+#include "theme/theme.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,11 +29,6 @@ QColor severityColor(InfoBar::Severity s, bool dark)
         break;
     }
     return dark ? QColor(0x58, 0xA6, 0xFF) : QColor(0x00, 0x5F, 0xB8);
-}
-
-bool isDark(const QPalette &p)
-{
-    return p.color(QPalette::Window).lightness() < 128;
 }
 
 } // namespace
@@ -126,13 +123,13 @@ void InfoBar::changeEvent(QEvent *event)
 
 void InfoBar::_restyle()
 {
-    const QColor c = severityColor(m_severity, isDark(palette()));
+    const QColor c = severityColor(m_severity, isDarkTheme(palette()));
     const QString glyph = m_severity == Severity::Success ? u"\u2713"_s
                           : m_severity == Severity::Info  ? u"i"_s
                                                           : u"!"_s;
     m_icon->setText(glyph);
     m_icon->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 9px; font-weight: 700; }"_s.arg(
-        c.name(), isDark(palette()) ? u"#000000"_s : u"#FFFFFF"_s));
+        c.name(), isDarkTheme(palette()) ? u"#000000"_s : u"#FFFFFF"_s));
     update();
 }
 
@@ -140,9 +137,9 @@ void InfoBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = severityColor(m_severity, isDark(palette()));
-    fill.setAlphaF(isDark(palette()) ? 0.16 : 0.10);
-    QColor border = severityColor(m_severity, isDark(palette()));
+    QColor fill = severityColor(m_severity, isDarkTheme(palette()));
+    fill.setAlphaF(isDarkTheme(palette()) ? 0.16 : 0.10);
+    QColor border = severityColor(m_severity, isDarkTheme(palette()));
     border.setAlphaF(0.35);
     painter.setPen(QPen(border, 1));
     painter.setBrush(fill);

@@ -1,5 +1,7 @@
 #include "inlinecomment.h"
 
+#include "theme/theme.h"
+
 #include "diffpanellogic.h"
 #include "fluentcircleavatar.h"
 #include "glyphs.h"
@@ -20,21 +22,12 @@ using namespace Qt::StringLiterals;
 
 namespace kelvadon {
 
-namespace {
-
-bool isDark(const QWidget *w)
-{
-    return w->palette().color(QPalette::Base).lightness() < 128;
-}
-
-} // namespace
-
 InlineCommentCard::InlineCommentCard(const Comment &comment, const QDateTime &now, QWidget *parent)
     : QFrame(parent)
     , m_defect(comment.isDefect)
     , m_id(comment.id)
 {
-    const DiffColors colors = DiffColors::forTheme(isDark(this));
+    const DiffColors colors = DiffColors::forTheme(isDarkTheme(this));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 8, 10, 8);
     layout->setSpacing(4);
@@ -92,7 +85,7 @@ InlineCommentCard::InlineCommentCard(const Comment &comment, const QDateTime &no
 
 void InlineCommentCard::paintEvent(QPaintEvent *)
 {
-    const DiffColors colors = DiffColors::forTheme(isDark(this));
+    const DiffColors colors = DiffColors::forTheme(isDarkTheme(this));
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

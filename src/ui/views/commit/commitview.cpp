@@ -177,7 +177,6 @@ QWidget *CommitView::_buildCommitsPanel()
     headerColumn->setSpacing(8);
     auto *titleRow = new QHBoxLayout;
     auto *title = new QLabel(u"Commits"_s, header);
-    title->setProperty("role", u"subtitle"_s);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
     titleFont.setWeight(QFont::DemiBold);
@@ -238,7 +237,9 @@ QWidget *CommitView::_buildCommitsPanel()
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // Up and Down walk the history from the keyboard.
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->installEventFilter(this);
     m_list->viewport()->setAutoFillBackground(false);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (!index.isValid() || index.row() >= m_model->commits().size())
@@ -446,6 +447,13 @@ void CommitView::setAccount(const std::optional<Account> &account)
 
 bool CommitView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            _stepSelection(key == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
     if (watched == m_input && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -477,6 +485,25 @@ QCoro::Task<> CommitView::submitComment()
     // emptied, also when nothing could be sent (no account).
     if (self && !m_viewModel->commentsError())
         m_input->clear();
+}
+
+void CommitView::_stepSelection(int step)
+{
+    const QList<Commit> &commits = m_viewModel->commits();
+    if (commits.isEmpty())
+        return;
+    int at = -1;
+    if (const auto &selected = m_viewModel->selectedCommit())
+        for (int i = 0; i < commits.size(); ++i)
+            if (commits.at(i).sha == selected->sha) {
+                at = i;
+                break;
+            }
+    const int next = at < 0 ? 0 : qBound(0, at + step, int(commits.size()) - 1);
+    if (next == at)
+        return;
+    m_list->scrollTo(m_model->index(next));
+    m_viewModel->selectCommit(commits.at(next));
 }
 
 void CommitView::_maybeLoadMore()

@@ -102,6 +102,7 @@ private:
     void _renderComments();
     void _rebuildCommentCards();
     void _maybeLoadMore();
+    void _stepSelection(int step);
     void _scrollCommentsToEnd();
     void _growInput();
     void _openLink(const QString &link);

@@ -1,5 +1,7 @@
 #include "shellwidgets.h"
 
+#include "theme/theme.h"
+
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -15,11 +17,6 @@ using namespace Qt::StringLiterals;
 namespace kelvadon {
 
 namespace {
-
-bool isDark(const QWidget *w)
-{
-    return w->palette().color(QPalette::Window).lightness() < 128;
-}
 
 QColor accentColor(const QWidget *w)
 {
@@ -223,7 +220,7 @@ void AppToolbar::setSidebarCollapsed(bool collapsed)
 void AppToolbar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), isDark(this) ? QColor::fromRgba(0xFF1E1E1E) : QColor::fromRgba(0xFFE8E8E8));
+    p.fillRect(rect(), isDarkTheme(this) ? QColor::fromRgba(0xFF1E1E1E) : QColor::fromRgba(0xFFE8E8E8));
 }
 
 void AppToolbar::resizeEvent(QResizeEvent *event)
@@ -279,7 +276,7 @@ void NavItem::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark(this);
+    const bool dark = isDarkTheme(this);
     const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
     if (isChecked() || m_hover) {
         p.setPen(Qt::NoPen);
@@ -354,7 +351,7 @@ int NavSidebar::currentIndex() const
 void NavSidebar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const bool dark = isDark(this);
+    const bool dark = isDarkTheme(this);
     p.fillRect(rect(), dark ? QColor::fromRgba(0xFF202020) : QColor::fromRgba(0xFFF0F0F0));
     p.setPen(dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 18));
     p.drawLine(rect().topRight(), rect().bottomRight());
