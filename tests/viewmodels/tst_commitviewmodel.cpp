@@ -389,6 +389,19 @@ void TestCommitViewModel::wholeFileFetchedOncePerCommitAndFile()
     await(vm->setViewMode(DiffViewMode::fullContext));
     QCOMPARE(requestsAt(contents).size(), 2);
     QCOMPARE(vm->fullContextLines().size(), 62);
+
+    // Back and forth while the text is still on its way asks only once.
+    const Commit third = vm->commits().at(2);
+    await(vm->selectCommit(third));
+    m_standin->script(QJsonObject{{u"path"_s, contents}, {u"delayMs"_s, 300}});
+    auto pending = vm->setViewMode(DiffViewMode::fullContext);
+    QVERIFY(vm->isLoadingFullContext());
+    await(vm->setViewMode(DiffViewMode::diff));
+    await(vm->setViewMode(DiffViewMode::fullContext));
+    await(std::move(pending));
+    QVERIFY(!vm->isLoadingFullContext());
+    QCOMPARE(requestsAt(contents).size(), 3);
+    QCOMPARE(vm->fullContextLines().size(), 60);
 }
 
 void TestCommitViewModel::filesWithoutWholeText()
