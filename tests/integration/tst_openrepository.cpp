@@ -72,8 +72,8 @@ void TestOpenRepository::withoutAccountsOnlyRecent()
 void TestOpenRepository::accountListsHideRecentRepositories()
 {
     m_standin->reset();
-    // The stand-in's web address of octo/hello, spelled differently.
-    const QString helloUrl = m_standin->githubWeb().toString().toUpper() + u"/OCTO/HELLO.git/"_s;
+    // octo/hello's web address as the stand-in lists it, spelled differently.
+    const QString helloUrl = u"HTTPS://GITHUB.COM/OCTO/HELLO.git/"_s;
     OpenRepositoryViewModel vm({account(Platform::github, u"octo"_s), account(Platform::github, u"second"_s),
                                 account(Platform::bitbucket, u"team"_s)},
                                {recent(u"1"_s, u"My Hello"_s, helloUrl, 1)},

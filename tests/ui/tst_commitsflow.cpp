@@ -274,6 +274,15 @@ void TestCommitsFlow::newUserWalksTheHistoryAndCommentsOnLines()
     const QList<Comment> left = await(m_api->getCommitComments(vm.account(), vm.repository(), sha31));
     QCOMPARE(left.size(), 1);
     QCOMPARE(left.first().body, u"Nice addition"_s);
+
+    // Another account chosen in the settings reaches the screen: octo's
+    // comment is no longer the user's own.
+    Account hubot = Account::createGithubAccount(u"hubot"_s);
+    hubot.token = HomeFixture::githubToken(u"hubot"_s);
+    await(m_f->storage->saveAccount(hubot));
+    await(m_home->viewModel().updateAccount(hubot.getAccountName()));
+    QTRY_COMPARE(vm.account()->username, u"hubot"_s);
+    QTRY_VERIFY(!view->commentCards().isEmpty() && !view->commentCards().first()->deleteButton());
 }
 
 void TestCommitsFlow::screens_data()

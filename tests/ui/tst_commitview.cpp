@@ -92,7 +92,7 @@ private:
         r.fullName = fullName;
         r.name = fullName.section(u'/', 1);
         r.isPrivate = isPrivate;
-        r.htmlUrl = m_standin->githubWeb().toString() + u'/' + fullName;
+        r.htmlUrl = u"https://github.com/"_s + fullName;
         return r;
     }
     CommitView *show(const QString &fullName, std::optional<Account> account, bool isPrivate = false);
@@ -245,6 +245,9 @@ void TestCommitView::listStates()
         QCOMPARE(view->listPage()->findChild<InfoBar *>(), view->authBanner());
         QVERIFY(!view->authBanner()->title().isEmpty());
         QCOMPARE(view->authBanner()->message(), u"Sign in to access this repository."_s);
+        // A long title wraps inside the narrow panel instead of being cut.
+        QVERIFY(view->authBanner()->height() < view->listPage()->height() / 2);
+        snapshot(view, u"commits-auth-light"_s);
     }
     // Nothing selected: the detail side asks for a commit.
     QCOMPARE(view->detailPage(), static_cast<QWidget *>(view->detailPlaceholder()));

@@ -18,9 +18,14 @@ EmptyState::EmptyState(QWidget *parent)
     layout->addStretch();
     layout->addWidget(m_icon, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
-    layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    layout->addWidget(m_subtitle, 0, Qt::AlignHCenter);
+    // Full width, centred by the labels themselves: a wrapping label placed
+    // with an alignment only gets its preferred width and is cut off.
+    layout->addWidget(m_title);
+    layout->addWidget(m_subtitle);
     layout->addStretch();
+    // Subtitles often carry a server's error text: never read as markup.
+    m_title->setTextFormat(Qt::PlainText);
+    m_subtitle->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     m_subtitle->setAlignment(Qt::AlignCenter);

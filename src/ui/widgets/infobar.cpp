@@ -52,6 +52,7 @@ InfoBar::InfoBar(QWidget *parent)
     // Titles and messages often come from servers: never read as markup.
     m_title->setTextFormat(Qt::PlainText);
     m_message->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_action->hide();

@@ -220,7 +220,7 @@ QWidget *CommitView::_buildCommitsPanel()
     m_authBanner->setSeverity(InfoBar::Severity::Warning);
     m_authBanner->setMessage(u"Sign in to access this repository."_s);
     authColumn->addWidget(m_authBanner);
-    authColumn->addStretch();
+    authColumn->addStretch(1); // the banner keeps the height its text needs
     m_listState = new EmptyState(m_listStack);
     m_listState->setObjectName(u"commitListState"_s);
 

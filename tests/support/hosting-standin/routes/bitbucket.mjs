@@ -19,7 +19,7 @@ function bbRepo(repo, base) {
     full_name: repo.fullName,
     is_private: repo.private,
     updated_on: repo.updatedAt,
-    links: { html: { href: `${base}/bitbucket/web/${repo.fullName}` } },
+    links: { html: { href: `https://bitbucket.org/${repo.fullName}` } },
   };
 }
 

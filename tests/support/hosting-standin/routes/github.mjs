@@ -17,7 +17,9 @@ function ghRepo(repo, base) {
     name: repo.name,
     full_name: repo.fullName,
     private: repo.private,
-    html_url: `${base}/github/web/${repo.fullName}`,
+    // Web addresses as the real service gives them: the app reads owner and
+    // name from them and never fetches them.
+    html_url: `https://github.com/${repo.fullName}`,
     updated_at: repo.updatedAt,
     owner: { login: repo.owner },
   };
