@@ -26,7 +26,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
-#include <QMessageBox>
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -263,11 +263,9 @@ void TestCommitsFlow::newUserWalksTheHistoryAndCommentsOnLines()
     QApplication::sendEvent(card, &enter);
     QVERIFY(card->deleteButton() && card->deleteButton()->isVisible());
     card->deleteButton()->click();
-    QMessageBox *box = nullptr;
-    QTRY_VERIFY((box = view->findChild<QMessageBox *>(u"deleteCommentDialog"_s)) && box->isVisible());
-    for (QAbstractButton *b : box->buttons())
-        if (b->text() == u"Delete"_s)
-            b->click();
+    QDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = view->findChild<QDialog *>(u"deleteCommentDialog"_s)) && dialog->isVisible());
+    dialog->findChild<QPushButton *>(u"confirmDeleteButton"_s)->click();
     QTRY_COMPARE(m_standin->requestsMatching(u"DELETE"_s, u"/comments/"_s).size(), 1);
     QTRY_COMPARE(view->commentCards().size(), 1);
     // The service no longer has it either.

@@ -21,7 +21,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListView>
-#include <QMessageBox>
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -57,11 +57,12 @@ void snapshot(QWidget *widget, const QString &name)
     widget->grab().save(QDir(dir).filePath(name + u".png"_s));
 }
 
-QMessageBox *openMessageBox()
+QDialog *openDeleteDialog()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
-            return box;
+        if (auto *dialog = qobject_cast<QDialog *>(w);
+            dialog && dialog->isVisible() && dialog->objectName() == u"deleteCommentDialog"_s)
+            return dialog;
     return nullptr;
 }
 
@@ -380,21 +381,19 @@ void TestCommitView::onlyOwnCommentsOfferDeletionAfterConfirming()
     // "Cancel" in the real dialog deletes nothing.
     QApplication::sendEvent(card, &enter);
     card->deleteButton()->click();
-    QTRY_VERIFY(openMessageBox());
-    QMessageBox *box = openMessageBox();
-    QCOMPARE(box->windowTitle(), u"Delete comment"_s);
-    QCOMPARE(box->informativeText(), u"Are you sure you want to delete this comment?"_s);
-    QPushButton *cancel = nullptr;
-    QPushButton *remove = nullptr;
-    for (QAbstractButton *b : box->buttons()) {
-        if (b->text() == u"Cancel"_s)
-            cancel = qobject_cast<QPushButton *>(b);
-        if (b->text() == u"Delete"_s)
-            remove = qobject_cast<QPushButton *>(b);
-    }
+    QTRY_VERIFY(openDeleteDialog());
+    QDialog *dialog = openDeleteDialog();
+    QCOMPARE(dialog->windowTitle(), u"Delete comment"_s);
+    QCOMPARE(dialog->findChild<QLabel *>(u"deleteCommentText"_s)->text(),
+             u"Are you sure you want to delete this comment?"_s);
+    auto *cancel = dialog->findChild<QPushButton *>(u"cancelDeleteButton"_s);
+    auto *remove = dialog->findChild<QPushButton *>(u"confirmDeleteButton"_s);
     QVERIFY(cancel && remove);
+    QCOMPARE(cancel->text(), u"Cancel"_s);
+    QCOMPARE(remove->text(), u"Delete"_s);
+    snapshot(dialog, u"commits-delete-dialog-light"_s);
     cancel->click();
-    QTRY_VERIFY(!openMessageBox());
+    QTRY_VERIFY(!openDeleteDialog());
     QTest::qWait(50);
     QVERIFY(m_standin->requestsMatching(u"DELETE"_s, u"/comments/"_s).isEmpty());
     QCOMPARE(view->commentCards().size(), 1);
@@ -420,10 +419,8 @@ void TestCommitView::onlyOwnCommentsOfferDeletionAfterConfirming()
     const qint64 id = card->comment().id;
     QApplication::sendEvent(card, &enter);
     card->deleteButton()->click();
-    QTRY_VERIFY(openMessageBox());
-    for (QAbstractButton *b : openMessageBox()->buttons())
-        if (b->text() == u"Delete"_s)
-            b->click();
+    QTRY_VERIFY(openDeleteDialog());
+    openDeleteDialog()->findChild<QPushButton *>(u"confirmDeleteButton"_s)->click();
     QTRY_COMPARE(m_standin->requestsMatching(u"DELETE"_s, u"/comments/"_s).size(), 2);
     QTRY_COMPARE(view->commentCards().size(), 0);
     const QList<QJsonObject> deletes = m_standin->requestsMatching(u"DELETE"_s, u"/comments/"_s);

@@ -9,6 +9,7 @@
 #include "widgets/elidedlabel.h"
 #include "widgets/emptystate.h"
 #include "widgets/filetreepanel.h"
+#include "widgets/formparts.h"
 #include "widgets/glyphs.h"
 #include "widgets/infobar.h"
 #include "widgets/progressring.h"
@@ -20,7 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMessageBox>
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -93,27 +94,40 @@ bool sameAccount(const std::optional<Account> &a, const std::optional<Account> &
 
 QCoro::Task<bool> confirmCommentDeletion(QWidget *parent)
 {
-    // Deleted here after the answer, not on close: a box deleted on close
-    // could go before the awaited signal reaches this coroutine.
-    QPointer<QMessageBox> box = new QMessageBox(parent);
-    box->setObjectName(u"deleteCommentDialog"_s);
-    box->setWindowTitle(u"Delete comment"_s);
-    box->setText(u"Delete comment"_s);
-    box->setInformativeText(u"Are you sure you want to delete this comment?"_s);
-    box->setIcon(QMessageBox::NoIcon);
-    box->addButton(u"Cancel"_s, QMessageBox::RejectRole);
-    QPushButton *remove = box->addButton(u"Delete"_s, QMessageBox::DestructiveRole);
+    QPointer<QDialog> dialog = new QDialog(parent);
+    dialog->setObjectName(u"deleteCommentDialog"_s);
+    dialog->setWindowTitle(u"Delete comment"_s);
+    dialog->setModal(true);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 22, 24, 20);
+    column->setSpacing(12);
+    column->addWidget(dialogTitle(u"Delete comment"_s, dialog));
+    auto *text = new QLabel(u"Are you sure you want to delete this comment?"_s, dialog);
+    text->setObjectName(u"deleteCommentText"_s);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addSpacing(8);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(u"Cancel"_s, dialog);
+    cancel->setObjectName(u"cancelDeleteButton"_s);
+    auto *remove = new QPushButton(u"Delete"_s, dialog);
     remove->setObjectName(u"confirmDeleteButton"_s);
     remove->setStyleSheet(
         u"QPushButton { background: #C42B1C; color: white; border-color: #C42B1C; font-weight: 600; }"_s);
-    QPointer<QPushButton> removeButton = remove;
-    bool confirmed = false;
-    QObject::connect(box, &QMessageBox::buttonClicked, box,
-                     [&confirmed, removeButton](QAbstractButton *b) { confirmed = b == removeButton; });
-    box->open();
-    co_await qCoro(box.data(), &QDialog::finished);
-    if (box)
-        box->deleteLater();
+    buttons->addWidget(cancel);
+    buttons->addWidget(remove);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->setMinimumWidth(360);
+    dialog->open();
+    // Deleted here after the answer, not on close: a dialog deleted on close
+    // could go before the awaited signal reaches this coroutine.
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    const bool confirmed = dialog && dialog->result() == QDialog::Accepted;
+    if (dialog)
+        dialog->deleteLater();
     co_return confirmed;
 }
 
