@@ -459,6 +459,7 @@ QCoro::Task<> CommitViewModel::deleteComment(Comment comment)
 QCoro::Task<> CommitViewModel::updateAccount(std::optional<Account> account)
 {
     m_account = std::move(account);
+    Q_EMIT changed(); // which comments are the user's own may have changed
     if (!needsAuthentication())
         co_return;
     clearNeedsAuthentication();
