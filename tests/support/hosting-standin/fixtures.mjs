@@ -38,21 +38,21 @@ function expandFile(file) {
 // so they are stable across runs. Commit i makes `file` hold "entry 1".."entry i"
 // and a last line "total i": its patch has a context line, a deletion and
 // two additions (commit 1 adds the file).
-function generateCommits(repo, spec) {
-  const file = spec.file ?? 'history.txt';
-  const authors = spec.authors ?? ['octo'];
-  const newest = Date.parse(spec.newest ?? '2024-06-30T12:00:00Z');
+function generateCommits(repo, options) {
+  const file = options.file ?? 'history.txt';
+  const authors = options.authors ?? ['octo'];
+  const newest = Date.parse(options.newest ?? '2024-06-30T12:00:00Z');
   const commits = [];
-  for (let i = spec.count; i >= 1; i--) {
+  for (let i = options.count; i >= 1; i--) {
     const entries = Array.from({ length: i }, (_, k) => `entry ${k + 1}`);
     const patch = i === 1
       ? '@@ -0,0 +1,2 @@\n+entry 1\n+total 1'
       : `@@ -${i - 1},2 +${i - 1},3 @@\n entry ${i - 1}\n-total ${i - 1}\n+entry ${i}\n+total ${i}`;
     commits.push({
       sha: generatedSha(repo, i),
-      message: spec.bodyEvery && i % spec.bodyEvery === 0 ? `Commit ${i}\n\nDetails of change ${i}.` : `Commit ${i}`,
+      message: options.bodyEvery && i % options.bodyEvery === 0 ? `Commit ${i}\n\nDetails of change ${i}.` : `Commit ${i}`,
       author: authors[(i - 1) % authors.length],
-      date: new Date(newest - (spec.count - i) * 3600 * 1000).toISOString().replace('.000Z', 'Z'),
+      date: new Date(newest - (options.count - i) * 3600 * 1000).toISOString().replace('.000Z', 'Z'),
       files: [{ path: file, status: i === 1 ? 'added' : 'modified', patch, content: [...entries, `total ${i}`].join('\n') + '\n' }],
     });
   }
