@@ -211,9 +211,23 @@ void TestFileTreePanel::selectionAndPicking()
     QCOMPARE(chosen.size(), 1);
     clickRow(panel, u"src"_s);
 
+    // The pointer rests on a row while the screen passes new state for the
+    // same tree (here: the selection): the hover stays, the rows are kept.
+    const int a = rowNamed(panel, u"src/a.c"_s);
+    QTest::mouseMove(panel.view()->viewport(), panel.view()->rowRect(a).center() + QPoint(0, 1));
+    QTest::mouseMove(panel.view()->viewport(), panel.view()->rowRect(a).center());
+    QTRY_COMPARE(panel.view()->hoveredRow(), a);
+    const FileTreeRow *rowsBefore = panel.view()->rows().data();
     in.selectedFile = makeFiles({u"src/b.c"_s}).first();
     panel.setInputs(in);
     QCOMPARE(panel.view()->selectedRow(), rowNamed(panel, u"src/b.c"_s));
+    QCOMPARE(panel.view()->hoveredRow(), a);
+    QCOMPARE(panel.view()->rows().data(), rowsBefore);
+
+    // Another tree is laid out again.
+    in.nodes = buildFileTree(makeFiles({u"src/a.c"_s, u"src/b.c"_s, u"src/c.c"_s}));
+    panel.setInputs(in);
+    QCOMPARE(visibleRows(panel), (QStringList{u"src/@0"_s, u"a.c@1"_s, u"b.c@1"_s, u"c.c@1"_s}));
 }
 
 QTEST_MAIN(TestFileTreePanel)

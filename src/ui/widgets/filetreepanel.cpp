@@ -326,6 +326,11 @@ FileTreePanel::FileTreePanel(QWidget *parent)
 
 void FileTreePanel::setInputs(const FileTreePanelInputs &inputs)
 {
+    // Screens pass their whole state on every change; the rows are only
+    // built again for another tree (compared while both are alive, so the
+    // same address means the same nodes).
+    if (inputs.nodes.constData() != m_inputs.nodes.constData() || inputs.nodes.size() != m_inputs.nodes.size())
+        m_rowsDirty = true;
     m_inputs = inputs;
     _rebuild();
 }
@@ -334,6 +339,7 @@ void FileTreePanel::setViewMode(ViewMode mode)
 {
     m_mode = mode;
     m_modeChoice->setCurrentIndex(m_modeChoice->findData(int(mode)));
+    m_rowsDirty = true;
     _rebuild();
 }
 
@@ -361,8 +367,9 @@ void FileTreePanel::_rebuild()
         m_stack->setCurrentWidget(m_view);
         break;
     }
-    std::vector<FileTreeRow> rows;
-    if (m_body == Body::rows) {
+    if (m_rowsDirty) {
+        m_rowsDirty = false;
+        std::vector<FileTreeRow> rows;
         if (m_mode == ViewMode::flatList) {
             const QList<const FileTreeNode *> files = flatFileList(m_inputs.nodes);
             rows.reserve(files.size());
@@ -371,8 +378,8 @@ void FileTreePanel::_rebuild()
         } else {
             collectRows(std::as_const(m_inputs.nodes), 0, {}, m_collapsed, rows);
         }
+        m_view->setRows(std::move(rows), m_mode == ViewMode::flatList);
     }
-    m_view->setRows(std::move(rows), m_mode == ViewMode::flatList);
     m_view->setSelectedFilename(m_inputs.selectedFile ? std::optional<QString>(m_inputs.selectedFile->filename)
                                                       : std::nullopt);
 }
@@ -388,6 +395,7 @@ void FileTreePanel::_rowClicked(int index)
             m_collapsed.remove(row.path);
         else
             m_collapsed.insert(row.path);
+        m_rowsDirty = true;
         _rebuild();
     } else if (row.node->file && m_inputs.onFileChosen) {
         const CommitFile file = *row.node->file; // the callback may replace our inputs

@@ -105,6 +105,7 @@ private:
     FileTreePanelInputs m_inputs;
     ViewMode m_mode = ViewMode::tree;
     QSet<QString> m_collapsed;
+    bool m_rowsDirty = true;
     Body m_body = Body::empty;
     QComboBox *m_modeChoice;
     QStackedWidget *m_stack;
