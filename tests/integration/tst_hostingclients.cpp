@@ -25,11 +25,7 @@ const QString c5 = u"c5c5c5c5c5c5c5c5c5c5c5c5c5c5c5c5c5c5c5c5"_s;
 
 Repository repo(Platform platform, const QString &fullName)
 {
-    Repository r;
-    r.platform = platform;
-    r.fullName = fullName;
-    r.name = fullName.section(u'/', 1);
-    return r;
+    return test::standinRepository(platform, fullName);
 }
 
 Account githubAccount()

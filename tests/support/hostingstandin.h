@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/repository.h"
 #include "settings/hostingsettings.h"
 
 #include <QJsonArray>
@@ -47,6 +48,20 @@ private:
     QByteArray call(const QByteArray &method, const QString &path, const QByteArray &body = {}) const;
     QString m_base;
 };
+
+// A fixture repository as a listing gives it: platform, names, privacy
+// and the service's own web address.
+inline Repository standinRepository(Platform platform, const QString &fullName, bool isPrivate = false)
+{
+    Repository r;
+    r.platform = platform;
+    r.fullName = fullName;
+    r.name = fullName.section(u'/', 1);
+    r.isPrivate = isPrivate;
+    r.htmlUrl = (platform == Platform::github ? QStringLiteral("https://github.com/")
+                                              : QStringLiteral("https://bitbucket.org/")) + fullName;
+    return r;
+}
 
 #define KELVADON_REQUIRE_HOSTING_STANDIN(var)                                                                          \
     QString whyNoStandin_;                                                                                             \

@@ -153,11 +153,7 @@ CommitView *TestCommitsFlow::openInShell(const QString &fullName)
     if (!QTest::qWaitFor([this] { return !m_home->viewModel().isBusy(); }))
         return nullptr;
 
-    Repository repository;
-    repository.platform = Platform::github;
-    repository.fullName = fullName;
-    repository.name = fullName.section(u'/', 1);
-    repository.htmlUrl = u"https://github.com/"_s + fullName;
+    const Repository repository = test::standinRepository(Platform::github, fullName);
     await(m_home->viewModel().openRepository(repository, octo));
     RepositoryView *repo = m_home->repositoryView();
     if (!repo || !QTest::qWaitFor([repo] { return repo->commitView() && repo->commitView()->isVisible(); }))

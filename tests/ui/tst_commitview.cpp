@@ -88,13 +88,7 @@ private Q_SLOTS:
 private:
     Repository repository(const QString &fullName, bool isPrivate = false) const
     {
-        Repository r;
-        r.platform = Platform::github;
-        r.fullName = fullName;
-        r.name = fullName.section(u'/', 1);
-        r.isPrivate = isPrivate;
-        r.htmlUrl = u"https://github.com/"_s + fullName;
-        return r;
+        return test::standinRepository(Platform::github, fullName, isPrivate);
     }
     CommitView *show(const QString &fullName, std::optional<Account> account, bool isPrivate = false);
     QList<QJsonObject> commitPages() const

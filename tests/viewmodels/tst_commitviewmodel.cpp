@@ -24,11 +24,7 @@ const QString kHelloC2 = u"c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2"_s;
 
 Repository repo(Platform platform, const QString &fullName)
 {
-    Repository r;
-    r.platform = platform;
-    r.fullName = fullName;
-    r.name = fullName.section(u'/', 1);
-    return r;
+    return test::standinRepository(platform, fullName);
 }
 
 Account githubAccount(const QString &login = u"octo"_s)
