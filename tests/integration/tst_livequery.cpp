@@ -5,6 +5,8 @@
 #include "testbackend.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUuid>
 
@@ -14,6 +16,57 @@ using namespace kelvadon;
 using namespace kelvadon::parse;
 using QCoro::waitFor;
 
+namespace {
+
+// A TCP relay to the LiveQuery server whose open connections can be made to
+// go silent without closing: what a dropped Wi-Fi or a dead NAT entry does.
+// Connections made after freeze() pass normally.
+class FreezableRelay : public QObject {
+public:
+    explicit FreezableRelay(QUrl target) : m_target(std::move(target))
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *in = m_server.nextPendingConnection()) {
+                auto *out = new QTcpSocket(in); // goes with the client's side
+                auto frozen = std::make_shared<bool>(false);
+                m_frozen.append(frozen);
+                auto pipe = [frozen](QTcpSocket *from, QTcpSocket *to) {
+                    if (!*frozen && to->state() == QAbstractSocket::ConnectedState)
+                        to->write(from->readAll());
+                };
+                connect(in, &QTcpSocket::readyRead, in, [=] { pipe(in, out); });
+                connect(out, &QTcpSocket::readyRead, in, [=] { pipe(out, in); });
+                connect(out, &QTcpSocket::connected, in, [=] { pipe(in, out); });
+                connect(out, &QTcpSocket::disconnected, in, [=] {
+                    if (!*frozen)
+                        in->disconnectFromHost();
+                });
+                connect(in, &QTcpSocket::disconnected, in, &QObject::deleteLater);
+                out->connectToHost(m_target.host(), quint16(m_target.port()));
+            }
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    QUrl url() const
+    {
+        QUrl u = m_target;
+        u.setPort(m_server.serverPort());
+        return u;
+    }
+    void freezeOpenConnections()
+    {
+        for (const auto &f : std::as_const(m_frozen))
+            *f = true;
+    }
+
+private:
+    QUrl m_target;
+    QTcpServer m_server;
+    QList<std::shared_ptr<bool>> m_frozen;
+};
+
+} // namespace
+
 class TestLiveQuery : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -21,6 +74,7 @@ private Q_SLOTS:
     void deliversCreateUpdateDeleteToAnotherClient();
     void endingOneSubscriptionKeepsTheOthers();
     void resubscribesAfterBackendRestart();
+    void silentConnectionIsReplaced();
 
 private:
     std::unique_ptr<ParseClient> signIn();
@@ -164,6 +218,38 @@ void TestLiveQuery::resubscribesAfterBackendRestart()
     QVERIFY(waitFor(writer->save(review)).ok());
     QTRY_VERIFY_WITH_TIMEOUT(!created.isEmpty(), 10000);
     QVERIFY(waitFor(writer->remove(review)).ok());
+}
+
+void TestLiveQuery::silentConnectionIsReplaced()
+{
+    auto watcher = signIn();
+    QVERIFY(watcher);
+    FreezableRelay relay(m_config.liveQueryUrl);
+    QVERIFY(relay.listen());
+    ParseConfig viaRelay = m_config;
+    viaRelay.liveQueryUrl = relay.url();
+    LiveQueryClient::Backoff fast;
+    fast.initial = std::chrono::milliseconds(100);
+    fast.maximum = std::chrono::milliseconds(1000);
+    fast.keepAlive = std::chrono::milliseconds(200);
+    LiveQueryClient live(viaRelay, fast);
+    live.setSessionToken(watcher->sessionToken());
+    auto sub = live.subscribe(watchTitle(freshTitle()));
+    QSignalSpy subscribed(sub.get(), &LiveQuerySubscription::subscribed);
+    QTRY_VERIFY_WITH_TIMEOUT(!subscribed.isEmpty(), 10000);
+
+    // A healthy connection answers the pings and stays.
+    QTest::qWait(1200);
+    QCOMPARE(live.connectionCount(), 1);
+    QCOMPARE(live.state(), LiveQueryClient::State::Connected);
+
+    // Silence without a close is noticed within two intervals; a new
+    // connection brings the subscription back.
+    relay.freezeOpenConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(live.state() != LiveQueryClient::State::Connected, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(subscribed.size(), 2, 10000);
+    QCOMPARE(subscribed.last().first().toBool(), true);
+    QCOMPARE(live.connectionCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestLiveQuery)

@@ -39,8 +39,12 @@ LiveQueryClient::LiveQueryClient(ParseConfig config, Backoff backoff, QObject *p
     , m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
     , m_retryTimer(new QTimer(this))
     , m_connectTimer(new QTimer(this))
+    , m_keepAliveTimer(new QTimer(this))
     , m_delay(backoff.initial)
 {
+    m_keepAliveTimer->setInterval(m_backoff.keepAlive);
+    connect(m_keepAliveTimer, &QTimer::timeout, this, &LiveQueryClient::_keepAlive);
+    connect(m_socket, &QWebSocket::pong, this, [this] { m_heardSincePing = true; });
     m_retryTimer->setSingleShot(true);
     m_connectTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &LiveQueryClient::_open);
@@ -135,11 +139,27 @@ void LiveQueryClient::_onConnected()
     _send(connectMessage);
 }
 
+void LiveQueryClient::_keepAlive()
+{
+    if (m_state != State::Connected)
+        return;
+    if (!m_heardSincePing) {
+        qCInfo(lcLiveQuery) << "LiveQuery connection silent for" << m_backoff.keepAlive.count()
+                            << "ms; reconnecting";
+        m_socket->abort();
+        _onDisconnected(); // abort() on a silent socket may report nothing
+        return;
+    }
+    m_heardSincePing = false;
+    m_socket->ping();
+}
+
 void LiveQueryClient::_onDisconnected()
 {
     if (m_state == State::WaitingToReconnect || m_state == State::Idle)
         return;
     m_connectTimer->stop();
+    m_keepAliveTimer->stop();
     if (m_handshakeDone)
         m_delay = m_backoff.initial;
     m_handshakeDone = false;
@@ -178,6 +198,7 @@ void LiveQueryClient::_sendSubscribe(LiveQuerySubscription *subscription)
 
 void LiveQueryClient::_onTextMessage(const QString &text)
 {
+    m_heardSincePing = true;
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     const QJsonObject message = doc.object();
@@ -192,6 +213,8 @@ void LiveQueryClient::_onTextMessage(const QString &text)
         m_connectTimer->stop();
         m_handshakeDone = true;
         ++m_connectionCount;
+        m_heardSincePing = true;
+        m_keepAliveTimer->start();
         _setState(State::Connected);
         // Copy: a subscriber may end subscriptions from inside a signal.
         const auto ids = m_subscriptions.keys();

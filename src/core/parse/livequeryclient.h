@@ -69,7 +69,7 @@ private:
 // again (see LiveQuerySubscription for what subscribers may have missed).
 //
 // Unlike one-shot requests, the connection is a long-lived state machine
-// driven by the socket's signals and two timers, so that tearing the client
+// driven by the socket's signals and three timers, so that tearing the client
 // down never leaves a suspended coroutine behind.
 class LiveQueryClient : public QObject {
     Q_OBJECT
@@ -81,6 +81,11 @@ public:
         std::chrono::milliseconds initial{250};
         std::chrono::milliseconds maximum{10000};
         std::chrono::milliseconds connectTimeout{10000};
+        // A WebSocket ping every interval while connected; a connection
+        // that answered nothing since the previous ping is taken as dead
+        // (a network that drops packets without closing the connection
+        // would otherwise look connected forever).
+        std::chrono::milliseconds keepAlive{30000};
     };
 
     explicit LiveQueryClient(ParseConfig config, QObject *parent = nullptr);
@@ -112,6 +117,7 @@ private:
     void _onDisconnected();
     void _setState(State state);
     void _onTextMessage(const QString &message);
+    void _keepAlive();
     void _sendSubscribe(LiveQuerySubscription *subscription);
     void _send(const QJsonObject &message);
 
@@ -121,6 +127,8 @@ private:
     QWebSocket *m_socket = nullptr;
     QTimer *m_retryTimer = nullptr;
     QTimer *m_connectTimer = nullptr;
+    QTimer *m_keepAliveTimer = nullptr;
+    bool m_heardSincePing = true;
     std::chrono::milliseconds m_delay;
     State m_state = State::Idle;
     bool m_handshakeDone = false;

@@ -621,7 +621,8 @@ void CommitView::_renderList()
     if (vm.isLoading()) {
         m_listStack->setCurrentWidget(m_listLoading);
     } else if (vm.needsAuthentication()) {
-        m_authBanner->setTitle(vm.authErrorMessage().value_or(u"Authentication required"_s));
+        const QString message = vm.authErrorMessage().value_or(QString());
+        m_authBanner->setTitle(message.isEmpty() ? u"Authentication required"_s : message);
         m_listStack->setCurrentWidget(m_authPage);
     } else if (vm.error()) {
         m_listState->setIcon(Glyph::error, 40, palette().color(QPalette::PlaceholderText));
