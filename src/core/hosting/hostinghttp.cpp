@@ -1,6 +1,7 @@
 #include "hosting/hostinghttp.h"
 
 #include "hosting/hostingerrors.h"
+#include "hosting/jsonanswer.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
@@ -117,6 +118,26 @@ QCoro::Task<QByteArray> HostingHttp::send(Request request)
         throw HostingError(status, u"The answer from %1 broke off: %2"_s.arg(service, reply->errorString()));
     }
     co_return body;
+}
+
+QCoro::Task<QJsonDocument> HostingHttp::sendJson(Request request, bool allowEmpty)
+{
+    const QByteArray body = co_await send(std::move(request));
+    if (allowEmpty && body.trimmed().isEmpty())
+        co_return QJsonDocument();
+    co_return hosting::parseJson(body, m_serviceName);
+}
+
+HostingHttp::Request HostingHttp::jsonWrite(QByteArray method, QString path, const QJsonObject &json,
+                                            QByteArray authorization)
+{
+    Request request;
+    request.method = std::move(method);
+    request.path = std::move(path);
+    request.authorization = std::move(authorization);
+    if (request.method != "DELETE")
+        request.body = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    return request;
 }
 
 } // namespace kelvadon

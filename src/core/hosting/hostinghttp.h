@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,6 +43,12 @@ public:
     // (network, time-out, other status, a body cut short) raises
     // HostingError with a message naming the service.
     QCoro::Task<QByteArray> send(Request request);
+    // send() with the answer read as JSON (HostingError naming the service
+    // when it is not). `allowEmpty`: an empty answer (a write answered with
+    // 204) gives an empty document instead of an error.
+    QCoro::Task<QJsonDocument> sendJson(Request request, bool allowEmpty = false);
+    // A write carrying `json`, except for DELETE, which carries no body.
+    static Request jsonWrite(QByteArray method, QString path, const QJsonObject &json, QByteArray authorization);
 
     // "/a/b" from raw segments, each percent-encoded so a value can never
     // add a segment, a query or a fragment; "." and ".." segments are

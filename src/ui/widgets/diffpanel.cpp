@@ -5,6 +5,7 @@
 #include "badge.h"
 #include "difflinesview.h"
 #include "emptystate.h"
+#include "formparts.h"
 #include "glyphs.h"
 #include "inlinecomment.h"
 #include "progressring.h"
@@ -42,21 +43,12 @@ protected:
     }
 };
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    line->setBackgroundRole(QPalette::Mid);
-    return line;
-}
-
 } // namespace
 
 DiffPanel::DiffPanel(QWidget *parent)
     : Card(parent)
     , m_header(new QWidget(this))
-    , m_divider(divider(this))
+    , m_divider(divider(Qt::Horizontal, this))
     , m_fileName(new ElidedLabel(m_header))
     , m_directory(new ElidedLabel(m_header))
     , m_additions(new Badge({}, m_header))

@@ -117,7 +117,7 @@ private:
 
     // Header.
     QWidget *m_header;
-    QFrame *m_divider;
+    QWidget *m_divider;
     QLabel *m_fileName;
     QLabel *m_directory;
     Badge *m_additions;

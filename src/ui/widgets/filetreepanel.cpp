@@ -3,6 +3,7 @@
 #include "theme/theme.h"
 
 #include "emptystate.h"
+#include "formparts.h"
 #include "progressring.h"
 
 #include <QComboBox>
@@ -295,11 +296,7 @@ FileTreePanel::FileTreePanel(QWidget *parent)
     m_modeChoice->addItem(u"List"_s, int(ViewMode::flatList));
     header->addWidget(m_modeChoice);
     layout->addLayout(header);
-    auto *line = new QFrame(this);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    line->setBackgroundRole(QPalette::Mid);
-    layout->addWidget(line);
+    layout->addWidget(divider(Qt::Horizontal, this));
     layout->addWidget(m_stack, 1);
 
     auto *ringLayout = new QVBoxLayout(m_loadingPage);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 class QLabel;
 class QWidget;
@@ -17,5 +18,8 @@ QLabel *dialogTitle(const QString &text, QWidget *parent);
 // A page showing `content` centred, a little above the middle (busy rings,
 // empty and error states).
 QWidget *centred(QWidget *content, QWidget *parent);
+// A one-pixel line in the theme's border colour between two parts of a
+// screen: across (Qt::Horizontal) or down (Qt::Vertical).
+QWidget *divider(Qt::Orientation orientation, QWidget *parent);
 
 } // namespace kelvadon

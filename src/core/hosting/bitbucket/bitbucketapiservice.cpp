@@ -87,8 +87,7 @@ QCoro::Task<QJsonDocument> BitbucketApiService::_get(OptionalAccount account, QS
     request.path = path;
     request.query = q;
     request.authorization = authorization(account);
-    const QByteArray body = co_await m_http.send(std::move(request));
-    co_return hosting::parseJson(body, kService);
+    co_return co_await m_http.sendJson(std::move(request));
 }
 
 QCoro::Task<QByteArray> BitbucketApiService::_getRaw(OptionalAccount account, QString path)
@@ -105,16 +104,9 @@ QCoro::Task<QJsonDocument> BitbucketApiService::_write(OptionalAccount account, 
 {
     if (!account)
         throw HostingError(0, u"Sign in to a Bitbucket account to change comments."_s);
-    HostingHttp::Request request;
-    request.method = method;
-    request.path = path;
-    request.authorization = authorization(account);
-    if (method != "DELETE")
-        request.body = QJsonDocument(json).toJson(QJsonDocument::Compact);
-    const QByteArray body = co_await m_http.send(std::move(request));
-    if (body.trimmed().isEmpty())
-        co_return QJsonDocument();
-    co_return hosting::parseJson(body, kService);
+    HostingHttp::Request request =
+        HostingHttp::jsonWrite(std::move(method), std::move(path), json, authorization(account));
+    co_return co_await m_http.sendJson(std::move(request), true);
 }
 
 QCoro::Task<QList<Repository>> BitbucketApiService::getUserRepositories(OptionalAccount account, int, int)

@@ -55,8 +55,7 @@ QCoro::Task<QJsonDocument> GithubApiService::_get(OptionalAccount account, QStri
     request.path = path;
     request.query = q;
     request.authorization = authorization(account);
-    const QByteArray body = co_await m_http.send(std::move(request));
-    co_return hosting::parseJson(body, kService);
+    co_return co_await m_http.sendJson(std::move(request));
 }
 
 QCoro::Task<QJsonDocument> GithubApiService::_write(OptionalAccount account, QByteArray method, QString path,
@@ -64,16 +63,9 @@ QCoro::Task<QJsonDocument> GithubApiService::_write(OptionalAccount account, QBy
 {
     if (!account)
         throw HostingError(0, u"Sign in to a GitHub account to change comments."_s);
-    HostingHttp::Request request;
-    request.method = method;
-    request.path = path;
-    request.authorization = authorization(account);
-    if (method != "DELETE")
-        request.body = QJsonDocument(json).toJson(QJsonDocument::Compact);
-    const QByteArray body = co_await m_http.send(std::move(request));
-    if (body.trimmed().isEmpty())
-        co_return QJsonDocument();
-    co_return hosting::parseJson(body, kService);
+    HostingHttp::Request request =
+        HostingHttp::jsonWrite(std::move(method), std::move(path), json, authorization(account));
+    co_return co_await m_http.sendJson(std::move(request), true);
 }
 
 QCoro::Task<QList<Repository>> GithubApiService::getUserRepositories(OptionalAccount account, int, int)

@@ -22,6 +22,9 @@ QString CommitListModel::firstLine(const QString &message)
 
 void CommitListModel::setCommits(const QList<Commit> &commits, bool trailing)
 {
+    // The screen passes its list on every change; the same list is nothing new.
+    if (commits.constData() == m_commits.constData() && commits.size() == m_commits.size() && trailing == m_trailing)
+        return;
     const qsizetype old = m_commits.size();
     const bool extends = old > 0 && commits.size() >= old && commits.at(0).sha == m_commits.at(0).sha &&
                          commits.at(old - 1).sha == m_commits.at(old - 1).sha;

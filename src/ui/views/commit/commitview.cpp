@@ -46,27 +46,11 @@ constexpr int kCommitsPanelWidth = 256;
 constexpr int kLoadMoreDistance = 200;
 constexpr int kInputMaxLines = 8;
 
-QFrame *divider(Qt::Orientation orientation, QWidget *parent)
+QWidget *ringPage(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Vertical ? QFrame::VLine : QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
-QWidget *ringPage(QWidget *parent, ProgressRing **ring = nullptr)
-{
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    auto *r = new ProgressRing(page);
-    r->setDiameter(32);
-    layout->addStretch();
-    layout->addWidget(r, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    if (ring)
-        *ring = r;
-    return page;
+    auto *ring = new ProgressRing;
+    ring->setDiameter(32);
+    return centred(ring, parent);
 }
 
 // A label with a small icon before it, for the commit header's row.
